@@ -101,7 +101,7 @@ namespace Quorvale {
 // Frame notification interface; no library call takes one.
 class IQVFrameObserver {
 public:
-    virtual void OnFrameReady(unsigned int device_id, FrameSet* set) = 0;
+    virtual void OnFrame(unsigned int device_id, FrameSet* set) = 0;
 };
 
 }  // namespace Quorvale
