@@ -1,0 +1,15 @@
+// The console program's body: start-up, the polling main loop and shutdown.
+#pragma once
+
+#include <functional>
+
+// Waits up to `delay_ms` for a key and returns its code, or -1. Tests hand
+// run_rangebench a scripted source instead of the keyboard.
+using KeySource = std::function<int(int delay_ms)>;
+
+// cv::waitKey, but a turn always lasts its delay, and with no window open ESC
+// typed on the console (when standard input is a terminal) is seen too.
+int wait_key_or_console(int delay_ms);
+
+// Everything main does; returns the process exit code (always 0).
+int run_rangebench(const KeySource& wait_key = wait_key_or_console);
