@@ -1,0 +1,31 @@
+// Plane fitting shared by the box and volume measurers.
+#pragma once
+
+#include <Eigen/Core>
+#include <vector>
+
+#include "geometry/measure_records.h"
+
+namespace geom {
+
+// Least-squares plane: normal = eigenvector of the smallest eigenvalue of the
+// scatter matrix, d = -normal . centroid, flipped so that d <= 0. Prints
+// "EigenSolver failed!" on stderr and returns false when the solver fails;
+// normal and d are written only on success. An empty list fails silently
+// (its centroid is undefined), leaving normal and d untouched.
+bool fit_plane_eigen(const std::vector<Eigen::Vector3f>& points, Eigen::Vector3f& normal, float& d);
+
+// Candidate search of the RANSAC plane fit, up to (not including) the final
+// least-squares refit: seeds srand from the seed clock, rejects fewer than 50
+// points (printing its two lines), draws `iterations` candidates, applies the
+// normal gate against prev_normal unless `first`, scores and accepts them,
+// prints the early-stop line. best_inliers receives the accepted candidate's
+// inliers in input order (emptied first), best_count their number (0 when
+// nothing was accepted); *mean_dist_out is written on acceptance only.
+// Returns false only for too few points.
+bool ransac_plane_search(const std::vector<Eigen::Vector3f>& points, int iterations,
+                         float threshold, float* mean_dist_out, bool first,
+                         const Eigen::Vector3f& prev_normal,
+                         std::vector<Eigen::Vector3f>& best_inliers, int& best_count);
+
+}  // namespace geom
