@@ -1,0 +1,70 @@
+#include <cmath>
+#include <iomanip>
+#include <iostream>
+#include <opencv2/imgproc.hpp>
+#include <sstream>
+#include <string>
+
+#include "ground_volume/volume_measurer.h"
+
+namespace {
+
+constexpr uint16_t kMinDepth = 200;   // mm, exclusive
+constexpr float kMinHeight = 150.0f;  // mm off the floor, exclusive
+constexpr double kMm3PerCm3 = 1000.0;
+constexpr double kMinVolume = 4000.0;  // cm3; smaller results are reported as 0
+constexpr double kOccupancyDivisor = 86490.0;
+
+}  // namespace
+
+bool VolumeMeasurer::measure_volume() {
+    sel_pixels.clear();
+    spare_image1.release();
+    volume = 0.0;
+
+    const size_t samples = static_cast<size_t>(width) * static_cast<size_t>(height);
+    if (depth_data.size() >= samples && all_points.size() >= samples) {
+        // Pixels outside the polygon's bounding box cannot lie strictly inside it.
+        const cv::Rect bounds =
+            region_polygon.empty() ? cv::Rect() : cv::boundingRect(region_polygon);
+        for (int i = 0; i < height; ++i) {
+            if (i < bounds.y || i >= bounds.y + bounds.height) continue;
+            for (int j = 0; j < width; ++j) {
+                const size_t index = static_cast<size_t>(i) * width + j;
+                if (depth_data[index] <= kMinDepth) continue;
+                if (j < bounds.x || j >= bounds.x + bounds.width) continue;
+                const cv::Point2f pixel(static_cast<float>(j), static_cast<float>(i));
+                if (cv::pointPolygonTest(region_polygon, pixel, true) <= 0) continue;
+                // Pits below the floor count like objects above it.
+                const float h = std::fabs(plane.normal.dot(all_points[index]) + plane.d);
+                if (h > kMinHeight) {
+                    sel_pixels.emplace_back(j, i);
+                    volume += static_cast<double>(h) * pixel_factor;
+                }
+            }
+        }
+    }
+    volume /= kMm3PerCm3;
+    if (volume < kMinVolume) volume = 0.0;
+
+    for (const cv::Point& pixel : sel_pixels) {
+        cv::circle(display_image, pixel, 1, cv::Scalar(0, 255, 0), -1, 8, 0);
+    }
+
+    const int volume_cm3 = static_cast<int>(volume);
+    std::ostringstream occupancy;
+    occupancy << std::fixed << std::setprecision(2) << volume / kOccupancyDivisor;
+    const std::string volume_text = "V:" + std::to_string(volume_cm3) + "cm3";
+    const std::string occupancy_text = "occupancy:" + occupancy.str() + "%";
+    std::cout << "volume:" << volume_cm3 << "cm3   occupancy:" << occupancy.str() << "%"
+              << std::endl;
+
+    if (!display_image.empty()) {
+        const cv::Scalar red(0, 0, 255);
+        cv::putText(display_image, volume_text, cv::Point(10, 15), cv::FONT_HERSHEY_SIMPLEX, 0.5,
+                    red, 0, 8, false);
+        cv::putText(display_image, occupancy_text, cv::Point(10, height - 15),
+                    cv::FONT_HERSHEY_SIMPLEX, 0.5, red, 0, 8, false);
+    }
+    return true;
+}
