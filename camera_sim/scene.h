@@ -18,13 +18,13 @@ struct BoxScene {
     float box_length_mm = 400.0f;  // along the box's own x axis, before yaw
     float box_width_mm = 300.0f;
     float box_height_mm = 250.0f;
-    float box_yaw_deg = 8.0f;      // turn of the box about the floor normal
-    float box_center_x_mm = 0.0f;  // offset of the box's footprint centre on the floor
-    float box_center_y_mm = 0.0f;  //   from the point under the optical axis
+    float box_yaw_deg = 8.0f;           // turn of the box about the floor normal
+    float box_center_x_mm = 0.0f;       // offset of the box's footprint centre on the floor
+    float box_center_y_mm = 0.0f;       //   from the point under the optical axis
     float floor_distance_mm = 1200.0f;  // camera centre to floor along the optical axis
-    float camera_tilt_deg = 4.0f;  // camera pitch about its x axis; > 0 shows a side face
-    float noise_mm = 1.5f;         // standard deviation of the depth noise
-    float dropout_fraction = 0.002f;  // share of pixels with no return (0)
+    float camera_tilt_deg = 4.0f;       // camera pitch about its x axis; > 0 shows a side face
+    float noise_mm = 1.5f;              // standard deviation of the depth noise
+    float dropout_fraction = 0.002f;    // share of pixels with no return (0)
     bool has_box = true;
 };
 
@@ -35,5 +35,9 @@ void render_depth(const BoxScene& scene, const PinholeIntrinsics& in, int width,
 
 std::vector<uint16_t> render_depth(const BoxScene& scene, const PinholeIntrinsics& in, int width,
                                    int height, uint32_t seed);
+
+// The scene the stand-in camera shows until a test sets another: BoxScene's
+// box, with the camera tilted enough (10 degrees) that one side face shows.
+BoxScene default_camera_scene();
 
 }  // namespace qvsim
