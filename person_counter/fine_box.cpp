@@ -1,5 +1,93 @@
 // Turning a coarse head box into the fine box that joins the frame's boxes.
+#include <algorithm>
+#include <cstdlib>
+
+#include "person_counter/frame_geometry.h"
 #include "person_counter/interface_impl.h"
 
-bool InterfaceImpl::fine_rect(Rect, int, int, int, unsigned short*) { return false; }
-bool InterfaceImpl::isbackgndrect(Rect, int, int) { return false; }
+namespace {
+
+using frame_geometry::in_central_band;
+using frame_geometry::in_side_band;
+
+constexpr int kColumnMargin = 500;      // edge columns: deeper than head + 500 ...
+constexpr int kColumnFloorGap = 500;    // ... or than floor - 500
+constexpr int kRowMargin = 700;         // edge rows: deeper than head + 700 ...
+constexpr int kRowFloorGap = 300;       // ... or than floor - 300
+constexpr int kThinBoxWidth = 35;       // a thin coarse box ...
+constexpr int kThinMeasuredWidth = 40;  // ... whose edges are this close is no head
+constexpr double kNarrowedShare = 1.25;
+constexpr double kTrackCoverShare = 0.6;
+constexpr double kBackgroundShare = 0.6;
+constexpr int kBackgroundCentreOffset = 8;
+constexpr int kLeastTrackBoxes = 3;
+
+int area(const InterfaceImpl::Rect& r) { return r.height * r.width; }
+
+}  // namespace
+
+bool InterfaceImpl::fine_rect(Rect rect, int z, int row, int col, unsigned short* depth) {
+    const int floor_z = ground_z[frame_geometry::clamp_row(row)];
+    int right = 0;
+    int left = 0;
+    get_col(rect, std::min(z + kColumnMargin, floor_z - kColumnFloorGap), row, col, right, left,
+            depth);
+    if (profile::kFineColumnGate &&
+        (col < profile::kFineGateFirst || col > profile::kFineGateLast)) {
+        return false;
+    }
+    if (in_central_band(col) && rect.width < kThinBoxWidth && right - left < kThinMeasuredWidth) {
+        return false;
+    }
+
+    int top = 0;
+    int bottom = 0;
+    get_row(rect, std::min(z + kRowMargin, floor_z - kRowFloorGap), row, col, right, left, top,
+            bottom, depth);
+    get_col_fine(rect, z + kColumnMargin, row, col, right, left, top, bottom, depth);
+
+    const Rect fine{top, left, right - left - 1, bottom - top - 1};
+    if (in_side_band(col) && fine.height > profile::kFineMaxHeightSide) return false;
+    if (profile::kFineHeightCap && fine.height > profile::kFineMaxHeight) return false;
+    if (isbackgndrect(fine, row, col)) return false;
+
+    head_rects[head_rect_count].narrowed =
+        kNarrowedShare * rect.width > fine.width && rect.width < profile::kNarrowedCoarseWidth;
+    return insertrectpara(row, col, z, fine);
+}
+
+bool InterfaceImpl::isbackgndrect(Rect fine, int row, int col) {
+    const int a = area(fine);
+    int inter = 0;
+    int outer = 0;
+    for (const PersonTrack& track : persons_tract) {
+        if (static_cast<int>(track.rects.size()) < kLeastTrackBoxes || track.center_cols.empty()) {
+            continue;
+        }
+        if (!in_side_band(track.center_cols.back())) continue;
+        IOU_fun(fine, track.rects.back(), inter, outer);
+        if (inter > kTrackCoverShare * a) return false;  // a tracked person, not background
+    }
+
+    auto repeats = [&](const Rect& remembered, int remembered_row, int remembered_col) {
+        if (std::abs(row - remembered_row) >= kBackgroundCentreOffset) return false;
+        if (std::abs(col - remembered_col) >= kBackgroundCentreOffset) return false;
+        IOU_fun(remembered, fine, inter, outer);
+        return inter > kBackgroundShare * a;
+    };
+    if (col < profile::kCentralFirst && repeats(bgrect_left, bgrect_left_row, bgrect_left_col)) {
+        bgrect_left = fine;
+        bgrect_left_row = row;
+        bgrect_left_col = col;
+        del_zrcpoints_inbgrect(fine);
+        return true;
+    }
+    if (col > profile::kCentralLast && repeats(bgrect_right, bgrect_right_row, bgrect_right_col)) {
+        bgrect_right = fine;
+        bgrect_right_row = row;
+        bgrect_right_col = col;
+        del_zrcpoints_inbgrect(fine);
+        return true;
+    }
+    return false;
+}
