@@ -1,20 +1,278 @@
-// Track matching: still and lost tracks, long tracks, the score tables, the
-// greedy association of tracks and head boxes, and new tracks.
+// Carries the head boxes of a frame over to the person tracks: still tracks
+// are dropped (remembered as background at the side borders), long tracks are
+// cut back, boxes are matched greedily by a penalised generalised overlap,
+// lost tracks are removed and free boxes open new tracks.
+#include <algorithm>
+#include <cstdlib>
+
 #include "person_counter/interface_impl.h"
 
-bool InterfaceImpl::clear_still_person() { return true; }
+namespace {
 
-bool InterfaceImpl::update_person_long_last() { return true; }
+// Shared by both profiles.
+constexpr int kTrackKeptAfterCut = 30;
+constexpr double kNoMatchScore = -40.0;  // never chosen
+constexpr double kMatchLeastOverlap = 0.25;
+constexpr double kLineRatioStart = 0.35;
+constexpr double kLineRatioCap = 0.65;
+constexpr double kNarrowedRaise = 0.07;
+constexpr double kTallShape = 1.25;  // height over width of a still candidate
+// A far jump still keeps an uncounted track found when the new box lies
+// mostly inside its last one, the track was found last frame and has not
+// been made hard to count.
+constexpr int kFarKeepCoverPercent = 70;
+constexpr int kFarKeepLostBelow = 2;
+constexpr double kFarKeepRatioBelow = 0.5;
+// Still test: at the side borders a longer history is watched with a looser
+// step limit than in the middle of the image.
+constexpr int kStillWindowBorder = 35;
+constexpr int kStillWindowMiddle = 15;
+constexpr int kStillStepBorder = 4;
+constexpr int kStillStepMiddle = 3;
+constexpr int kStillLeastBoxesMiddle = 6;
+constexpr int kStillLookBack = 6;  // boxes whose row steps are summed
 
-bool InterfaceImpl::create_dist_array() {
-    active_count = 0;
+using Track = InterfaceImpl::PersonTrack;
+using Rect = InterfaceImpl::Rect;
+
+int track_length(const Track& track) { return static_cast<int>(track.rects.size()); }
+
+// Keeps the newest `keep` entries of every sequence, in order; erasing from
+// the front leaves the room reserved at construction in place.
+void keep_newest(Track& track, int keep) {
+    const int drop = track_length(track) - keep;
+    if (drop <= 0) return;
+    track.rects.erase(track.rects.begin(), track.rects.begin() + drop);
+    track.center_rows.erase(track.center_rows.begin(), track.center_rows.begin() + drop);
+    track.center_cols.erase(track.center_cols.begin(), track.center_cols.begin() + drop);
+    track.depths.erase(track.depths.begin(), track.depths.begin() + drop);
+}
+
+void append_box(Track& track, const InterfaceImpl::HeadRect& box) {
+    // The frame's cut normally keeps tracks short; this holds the bound for
+    // any caller that appends without it.
+    if (track_length(track) >= profile::kTrackCapacity) keep_newest(track, kTrackKeptAfterCut);
+    track.rects.push_back(box.rect);
+    track.center_rows.push_back(box.center_row);
+    track.center_cols.push_back(box.center_col);
+    track.depths.push_back(box.depth);
+}
+
+void empty_track(Track& track) {
+    track.rects.clear();
+    track.center_rows.clear();
+    track.center_cols.clear();
+    track.depths.clear();
+}
+
+int area(const Rect& r) { return r.width * r.height; }
+
+}  // namespace
+
+bool InterfaceImpl::clear_still_person() {
+    for (int t = 0; t < profile::kTrackSlots; ++t) {
+        PersonTrack& track = persons_tract[t];
+        const int n = track_length(track);
+        if (n < 1) continue;
+        const Rect last = track.rects[n - 1];
+        const int col = track.center_cols[n - 1];
+        // Only tall shapes can be a standing object mistaken for a head.
+        if (last.width * kTallShape > last.height) continue;
+
+        const bool at_left = col < profile::kStillBorderLeft;
+        const bool at_right = col > profile::kStillBorderRight;
+        const bool at_border = at_left || at_right;
+        const int window = at_border ? kStillWindowBorder : kStillWindowMiddle;
+        const int step_limit = at_border ? kStillStepBorder : kStillStepMiddle;
+        if (!at_border && n < kStillLeastBoxesMiddle) continue;
+        if (n <= 2 || n >= window) continue;
+
+        const int start = std::max(n - kStillLookBack, 0);
+        const int steps = n - 1 - start;
+        int motion = 0;
+        for (int k = start + 1; k < n; ++k)
+            motion += std::abs(track.center_rows[k] - track.center_rows[k - 1]);
+        if (motion >= steps * step_limit) continue;
+
+        if (at_left) {
+            bgrect_left = last;
+            bgrect_left_row = track.center_rows[n - 1];
+            bgrect_left_col = col;
+        } else if (at_right) {
+            bgrect_right = last;
+            bgrect_right_row = track.center_rows[n - 1];
+            bgrect_right_col = col;
+        }
+        clear_person_(t);
+    }
     return true;
 }
 
-bool InterfaceImpl::match_dist_array() { return true; }
+bool InterfaceImpl::update_person_long_last() {
+    for (PersonTrack& track : persons_tract)
+        if (track_length(track) >= profile::kTrackCapacity) keep_newest(track, kTrackKeptAfterCut);
+    return true;
+}
 
-bool InterfaceImpl::clear_lost_person() { return true; }
+bool InterfaceImpl::create_dist_array() {
+    active_count = 0;
+    for (int t = 0; t < profile::kTrackSlots; ++t) {
+        if (persons_tract[t].rects.empty()) continue;
+        active_list[active_count++] = t;
+        persons_tract[t].matched = false;
+    }
+    const int boxes = std::clamp(head_rect_count, 0, profile::kHeadRectTable);
+    for (int l = 0; l < boxes; ++l) head_rects[l].matched = false;
 
-bool InterfaceImpl::clear_person_(int /*slot*/) { return true; }
+    for (int k = 0; k < active_count; ++k) {
+        const PersonTrack& track = persons_tract[active_list[k]];
+        const int n = track_length(track);
+        const Rect last = track.rects[n - 1];
+        const int track_row = track.center_rows[n - 1];
+        const int track_col = track.center_cols[n - 1];
+        for (int l = 0; l < boxes; ++l) {
+            const HeadRect& box = head_rects[l];
+            int inter = 0;
+            int outer = 0;
+            IOU_fun(box.rect, last, inter, outer);
+            const int area_box = area(box.rect);
+            const int area_track = area(last);
+            const int uni = area_box + area_track - inter;
+            // A track whose last box has no extent cannot be scored: its
+            // offsets would be divided by zero.
+            if (area_box <= 0 || last.width <= 0 || last.height <= 0) {
+                overlap_array[k][l] = 0.0;
+                dist_array[k][l] = kNoMatchScore;
+                continue;
+            }
+            overlap_array[k][l] = static_cast<double>(inter) / area_track;
+            dist_array[k][l] = static_cast<double>(inter) / uni -
+                               static_cast<double>(outer - uni) / outer -
+                               2.0 * std::abs(track_row - box.center_row) / last.height -
+                               4.0 * std::abs(track_col - box.center_col) / last.width;
+        }
+    }
+    return true;
+}
 
-bool InterfaceImpl::add_new_person() { return true; }
+bool InterfaceImpl::match_dist_array() {
+    const int boxes = std::clamp(head_rect_count, 0, profile::kHeadRectTable);
+    const int rounds = std::min(boxes, active_count);
+    for (int round = 0; round < rounds; ++round) {
+        double best_score = kNoMatchScore;
+        double best_overlap = -5.0;
+        int best_k = -1;
+        int best_l = -1;
+        for (int k = 0; k < active_count; ++k) {
+            for (int l = 0; l < boxes; ++l) {
+                if (dist_array[k][l] > best_score) {
+                    best_score = dist_array[k][l];
+                    best_overlap = overlap_array[k][l];
+                    best_k = k;
+                    best_l = l;
+                }
+            }
+        }
+        // The best pair decides: when even it barely overlaps, no weaker pair
+        // is trusted either.
+        if (best_k < 0 || best_overlap <= kMatchLeastOverlap) break;
+
+        PersonTrack& track = persons_tract[active_list[best_k]];
+        HeadRect& box = head_rects[best_l];
+        const int n = track_length(track);
+        const Rect last = track.rects[n - 1];
+        const int dr = std::abs(box.center_row - track.center_rows[n - 1]);
+        const int dc = std::abs(box.center_col - track.center_cols[n - 1]);
+
+        if (dr >= profile::kFarJumpRows || dc >= profile::kFarJumpCols) {
+            if (track.counted && track.direction != 0) {
+                // A counted person reappearing far away starts over here, so
+                // the turn test sees only the new position.
+                empty_track(track);
+                append_box(track, box);
+                track.lost_frames = 0;
+                track.matched = true;
+            } else {
+                track.lost_frames += 1;
+                int inter = 0;
+                int outer = 0;
+                IOU_fun(last, box.rect, inter, outer);
+                track.matched =
+                    inter > (box.rect.width * box.rect.height * kFarKeepCoverPercent) / 100 &&
+                    track.lost_frames < kFarKeepLostBelow && track.line_ratio < kFarKeepRatioBelow;
+            }
+            box.matched = true;
+        } else if (dr <= profile::kNearRows) {
+            append_box(track, box);
+            track.lost_frames = 0;
+            track.matched = true;
+            box.matched = true;
+            if (box.narrowed)
+                track.line_ratio = std::min(track.line_ratio + kNarrowedRaise, kLineRatioCap);
+        } else {
+            const int area_box = area(box.rect);
+            const int area_track = area(last);
+            if (std::max(area_box, area_track) > 2 * std::min(area_box, area_track)) {
+                track.matched = false;
+                box.matched = true;
+                track.lost_frames += 1;
+            }
+        }
+
+        for (int l = 0; l < boxes; ++l) dist_array[best_k][l] = kNoMatchScore;
+        for (int k = 0; k < active_count; ++k) dist_array[k][best_l] = kNoMatchScore;
+    }
+    return true;
+}
+
+bool InterfaceImpl::clear_lost_person() {
+    for (int k = 0; k < active_count; ++k) {
+        const int t = active_list[k];
+        PersonTrack& track = persons_tract[t];
+        if (track.matched) continue;
+        track.lost_frames += 1;
+        if (track.lost_frames > profile::kLostFramesLimit ||
+            track_length(track) < profile::kLostMinBoxes)
+            clear_person_(t);
+    }
+    return true;
+}
+
+bool InterfaceImpl::clear_person_(int slot) {
+    if (slot < 0 || slot >= profile::kTrackSlots) return false;
+    PersonTrack& track = persons_tract[slot];
+    empty_track(track);
+    track.lost_frames = 0;
+    track.matched = false;
+    track.counted = false;
+    track.direction = 0;
+    track.line_ratio = kLineRatioStart;
+    return true;
+}
+
+bool InterfaceImpl::add_new_person() {
+    const int boxes = std::clamp(head_rect_count, 0, profile::kHeadRectTable);
+    for (int i = 0; i < boxes; ++i) {
+        const HeadRect& box = head_rects[i];
+        if (box.matched) continue;
+        // In the middle band a person is already tracked from the edge it
+        // came in by; only a plain head in the central columns starts here.
+        const bool in_middle_band =
+            std::abs(box.center_row - profile::kMiddleRow) < profile::kMiddleBand;
+        const bool off_centre_or_tall = box.center_col < profile::kCentralFirst ||
+                                        box.center_col > profile::kCentralLast ||
+                                        box.rect.height > 2 * box.rect.width;
+        if (in_middle_band && off_centre_or_tall) continue;
+
+        for (PersonTrack& track : persons_tract) {
+            if (!track.rects.empty()) continue;
+            append_box(track, box);
+            track.lost_frames = 0;
+            track.matched = false;
+            track.counted = false;
+            track.line_ratio = kLineRatioStart;
+            break;
+        }
+    }
+    return true;
+}

@@ -1,7 +1,63 @@
-// The count of tracks that cross the adaptive count line up or down.
+// Decides which tracks carried a person across the count line in this frame.
+// The line adapts to the travel: a track must start in the outer band of the
+// image, end beyond an end line between 50 % and 65 % of the height, and have
+// travelled more than its own line_ratio share of the height.
+#include <algorithm>
+#include <cstdlib>
+
 #include "person_counter/interface_impl.h"
 
+namespace {
+
+// Shared by both profiles.
+constexpr double kLineRatioCap = 0.65;
+constexpr double kJumpMark = 0.652;  // just above the cap: marks a jumped track
+constexpr double kNarrowRaise = 0.05;
+constexpr double kStallEase = 0.001;
+constexpr double kRatioFloorForEase = 0.45;
+constexpr double kRatioEase = 0.05;
+constexpr double kEndLineFar = 0.65;
+constexpr double kEndLineNear = 0.5;
+constexpr double kTravelAllowance = 0.3;  // travel share that leaves the end line far
+constexpr int kTurnSteps = 6;
+constexpr double kTallJumpShape = 1.5;  // height over width of a suspicious jumped box
+constexpr int kCrowdSeeds = 3;
+
+using Track = InterfaceImpl::PersonTrack;
+
+int track_length(const Track& track) { return static_cast<int>(track.rects.size()); }
+
+void restart_at(Track& track, int entry) {
+    const InterfaceImpl::Rect rect = track.rects[entry];
+    const int row = track.center_rows[entry];
+    const int col = track.center_cols[entry];
+    const int depth = track.depths[entry];
+    track.rects.assign(1, rect);
+    track.center_rows.assign(1, row);
+    track.center_cols.assign(1, col);
+    track.depths.assign(1, depth);
+}
+
+// The end line lies between 50 % and 65 % of the height from the start side,
+// nearer the middle the further the track has come.
+double end_line_share(int travel) {
+    const double excess =
+        std::max(static_cast<double>(travel) / profile::kCountHeight - kTravelAllowance, 0.0);
+    return std::max(kEndLineFar - excess, kEndLineNear);
+}
+
+}  // namespace
+
 bool InterfaceImpl::move_direction_fun(int& in, int& out) {
+    for (int t = 0; t < profile::kTrackSlots; ++t) {
+        const PersonTrack& track = persons_tract[t];
+        const int n = track_length(track);
+        if (!track.matched || n < 1) continue;
+        if (track.counted)
+            judge_direction(t, n);
+        else if (n >= 3)
+            count_person_number(t, n);
+    }
     in = count_in;
     out = count_out;
     total_out += count_out;
@@ -9,8 +65,136 @@ bool InterfaceImpl::move_direction_fun(int& in, int& out) {
     return true;
 }
 
-bool InterfaceImpl::judge_direction(int /*slot*/, int /*boxes*/) { return true; }
+bool InterfaceImpl::count_one_person(int slot) {
+    if (slot < 0 || slot >= profile::kTrackSlots) return false;
+    PersonTrack& track = persons_tract[slot];
+    const int n = track_length(track);
+    if (n < 1) return false;
+    track.counted = true;
+    restart_at(track, n - 1);
+    track.lost_frames = 0;
+    return true;
+}
 
-bool InterfaceImpl::count_person_number(int /*slot*/, int /*boxes*/) { return true; }
+bool InterfaceImpl::judge_direction(int slot, int n) {
+    if (slot < 0 || slot >= profile::kTrackSlots) return false;
+    PersonTrack& track = persons_tract[slot];
+    if (n < 1 || n > track_length(track)) return false;
+    if (n < kTurnSteps + 1) return true;
 
-bool InterfaceImpl::count_one_person(int /*slot*/) { return true; }
+    const int change = track.center_rows[n - 1] - track.center_rows[n - 1 - kTurnSteps];
+    int heading = 0;
+    if (std::abs(change) > profile::kDirectionDeadBand) heading = change < 0 ? 1 : 2;
+    if (heading != 0 && heading != track.direction) {
+        // Restart before the turn, so that the way back is counted from there.
+        track.counted = false;
+        restart_at(track, n - kTurnSteps);
+        track.lost_frames = 0;
+        track.direction = heading;
+    }
+    return true;
+}
+
+bool InterfaceImpl::count_person_number(int slot, int n) {
+    if (slot < 0 || slot >= profile::kTrackSlots) return false;
+    PersonTrack& track = persons_tract[slot];
+    if (n < 3 || n > track_length(track)) return false;
+
+    const int first_row = track.center_rows[0];
+    int end_row = track.center_rows[n - 1];
+    const int prev_row = track.center_rows[n - 2];
+    const int last_col = track.center_cols[n - 1];
+    const int prev_col = track.center_cols[n - 2];
+    const Rect last = track.rects[n - 1];
+
+    // A tall box that jumped may be a body part of a crowd: several growth
+    // seeds around it mean the box is not one head.
+    if (std::abs(end_row - prev_row) > profile::kJumpRows &&
+        last.height > kTallJumpShape * last.width) {
+        const int row_lo = std::max(last.row - profile::kSeedWindowRows, 0);
+        const int row_hi =
+            std::min(last.row + last.height + profile::kSeedWindowRows, profile::kSeedWindowBottom);
+        const int col_lo = std::max(last.col - profile::kSeedWindowCols, 0);
+        const int col_hi =
+            std::min(last.col + last.width + profile::kSeedWindowCols, profile::kSeedWindowRight);
+        const int seeds = std::clamp(seed_count, 0, profile::kSeedCapacity);
+        int inside = 0;
+        for (int s = 0; s < seeds; ++s) {
+            const int r = seed_points[s].row;
+            const int c = seed_points[s].col;
+            if (row_lo < r && r < row_hi && col_lo < c && c < col_hi && ++inside >= kCrowdSeeds) {
+                clear_person_(slot);
+                return false;
+            }
+        }
+    }
+
+    // A narrow tall box is a head seen with the shoulders: its centre lies
+    // too low, so the box's middle counts and the track must go further.
+    if (2 * last.width < last.height && last.width < profile::kNarrowWidth &&
+        (std::abs(end_row - first_row) <= profile::kNarrowTravel ||
+         (last.col + last.width >= profile::kNarrowRightEdge &&
+          last.col <= profile::kNarrowLeftCol))) {
+        end_row = last.row + last.height / 2;
+        track.line_ratio = std::min(track.line_ratio + kNarrowRaise, kLineRatioCap);
+    }
+
+    if (end_row > first_row + profile::kLeastTravel) {
+        int start_row = first_row;
+        if (track.direction == 0)
+            start_row =
+                *std::min_element(track.center_rows.begin(), track.center_rows.begin() + n / 2 + 1);
+        const double share = end_line_share(std::abs(end_row - start_row));
+        if (start_row < profile::kStartBandDown && end_row > share * profile::kCountHeight &&
+            end_row > start_row + profile::kTravelBeyond) {
+            if (end_row > prev_row + profile::kJumpRows && track.line_ratio < kLineRatioCap) {
+                track.line_ratio = kJumpMark;
+                return false;
+            }
+            if (track.line_ratio > kLineRatioCap) {
+                if (end_row < prev_row + profile::kStallRows &&
+                    std::abs(last_col - prev_col) < profile::kStallCols) {
+                    clear_person_(slot);
+                    return false;
+                }
+                track.line_ratio -= kStallEase;
+            }
+            if (track.line_ratio > kRatioFloorForEase) track.line_ratio -= kRatioEase;
+            if (end_row > start_row + track.line_ratio * profile::kCountHeight) {
+                count_one_person(slot);
+                count_out += 1;
+                track.direction = 2;
+            }
+        }
+    }
+
+    if (first_row > end_row + profile::kLeastTravel) {
+        int start_row = first_row;
+        if (track.direction == 0)
+            start_row =
+                *std::max_element(track.center_rows.begin(), track.center_rows.begin() + n / 2 + 1);
+        const double share = end_line_share(std::abs(end_row - start_row));
+        if (start_row > profile::kStartBandUp && end_row < (1.0 - share) * profile::kCountHeight &&
+            start_row > end_row + profile::kTravelBeyond) {
+            if (prev_row > end_row + profile::kJumpRows && track.line_ratio < kLineRatioCap) {
+                track.line_ratio = kJumpMark;
+                return false;
+            }
+            if (track.line_ratio > kLineRatioCap) {
+                if (prev_row < end_row + profile::kStallRows &&
+                    std::abs(last_col - prev_col) < profile::kStallCols) {
+                    clear_person_(slot);
+                    return false;
+                }
+                track.line_ratio -= kStallEase;
+            }
+            if (track.line_ratio > kRatioFloorForEase) track.line_ratio -= kRatioEase;
+            if (start_row > end_row + track.line_ratio * profile::kCountHeight) {
+                count_one_person(slot);
+                count_in += 1;
+                track.direction = 1;
+            }
+        }
+    }
+    return true;
+}
