@@ -13,6 +13,7 @@ VolumeMeasurer::VolumeMeasurer()
 VolumeMeasurer::~VolumeMeasurer() = default;
 
 bool VolumeMeasurer::process_frame(const uint16_t* depth, cv::Mat* out) {
+    if (depth == nullptr || out == nullptr) return false;
     prepare_depth_frame(depth);
     *out = display_image.clone();
     depth_to_points();

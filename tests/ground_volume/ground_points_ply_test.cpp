@@ -1,0 +1,132 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "ground_volume/volume_measurer.h"
+#include "tests/support/ground_scene.h"
+
+namespace {
+
+using ground_scene::kHeight;
+using ground_scene::kWidth;
+
+const char kHeader[] =
+    "ply\n"
+    "format ascii 1.0\n"
+    "element vertex 76800\n"
+    "property float x\n"
+    "property float y\n"
+    "property float z\n"
+    "property uchar red\n"
+    "property uchar green\n"
+    "property uchar blue\n"
+    "end_header\n";
+
+std::vector<std::string> split_lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+bool ends_with(const std::string& text, const std::string& tail) {
+    return text.size() >= tail.size() &&
+           text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+class GroundPointsPly : public testing::Test {
+protected:
+    // A calibrated floor at 1000 mm and a frame of its points: pixel (0, 0)
+    // without depth, (10, 5) 19 mm off the floor, (11, 5) exactly 20 mm off.
+    void SetUp() override {
+        frame = ground_scene::flat_frame(1000);
+        frame[0] = 0;
+        frame[5 * kWidth + 10] = 1019;
+        frame[5 * kWidth + 11] = 980;
+        m.prepare_depth_frame(frame.data());
+        m.depth_to_points();
+        m.plane = {Eigen::Vector3f(0, 0, 1), -1000.0f};
+    }
+
+    std::string save(const std::string& prefix = "816") {
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        m.save_ground_points_ply(m.all_points, prefix);
+        std::fflush(stdout);
+        stderr_text = testing::internal::GetCapturedStderr();
+        return testing::internal::GetCapturedStdout();
+    }
+
+    ground_scene::ScopedWorkDir work_dir;
+    ground_scene::Frame frame;
+    VolumeMeasurer m;
+    std::string stderr_text;
+};
+
+TEST_F(GroundPointsPly, WritesHeaderAndOneColouredLinePerPoint) {
+    EXPECT_EQ(save(), "save points_xyz success;\n");
+    EXPECT_EQ(stderr_text, "");
+    const std::string text = ground_scene::read_file("816GroundPoints.ply");
+    ASSERT_EQ(text.rfind(kHeader, 0), 0u);
+    EXPECT_EQ(text.find('\r'), std::string::npos) << "lines end in a bare line feed";
+    ASSERT_EQ(text.back(), '\n');
+
+    const std::vector<std::string> lines = split_lines(text);
+    ASSERT_EQ(lines.size(), 10u + kWidth * kHeight);
+    // Left of and above the principal point, a pixel without depth keeps the
+    // signs of u - cx and v - cy; it is 1000 mm off the floor, so white.
+    EXPECT_EQ(lines[10], "-0 -0 0 255 255 255");
+    EXPECT_TRUE(ends_with(lines[10 + 5 * kWidth + 10], " 1019 255 0 0"));     // 19 mm: red
+    EXPECT_TRUE(ends_with(lines[10 + 5 * kWidth + 11], " 980 255 255 255"));  // 20 mm: white
+
+    std::ostringstream expected;
+    const Eigen::Vector3f& p = m.all_points[200 * kWidth + 300];
+    expected << p.x() << ' ' << p.y() << ' ' << p.z() << " 255 0 0";
+    EXPECT_EQ(lines[10 + 200 * kWidth + 300], expected.str());
+}
+
+TEST_F(GroundPointsPly, ReplacesAnExistingFile) {
+    {
+        std::ofstream old("816GroundPoints.ply");
+        old << std::string(4000000, 'q');
+    }
+    save();
+    const std::string text = ground_scene::read_file("816GroundPoints.ply");
+    EXPECT_EQ(text.find('q'), std::string::npos);
+    EXPECT_EQ(split_lines(text).size(), 10u + kWidth * kHeight);
+}
+
+TEST_F(GroundPointsPly, UnwritableFileIsReportedAsAFailureNotASuccess) {
+    // A directory in the file's place cannot be opened for writing, even by root.
+    std::filesystem::create_directory("816GroundPoints.ply");
+    EXPECT_EQ(save(), "");
+    EXPECT_EQ(stderr_text, "save points_xyz failed;\n");
+}
+
+TEST_F(GroundPointsPly, MissingDirectoryIsReportedAsAFailure) {
+    EXPECT_EQ(save("no_such_dir/816"), "");
+    EXPECT_EQ(stderr_text, "save points_xyz failed;\n");
+}
+
+TEST_F(GroundPointsPly, FailedWriteLeavesTheCalibrationComplete) {
+    std::filesystem::create_directory("816GroundPoints.ply");
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    for (int i = 0; i < 11; ++i) {
+        m.sel_points = ground_scene::plane_points({0, 0, 1}, -1000.0f);
+        EXPECT_TRUE(m.calibrate_ground());
+    }
+    std::fflush(stdout);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "save points_xyz failed;\n");
+    EXPECT_TRUE(m.calibrated);
+    EXPECT_NE(out.find("Ground calibration successful"), std::string::npos);
+    EXPECT_EQ(out.find("save points_xyz success;"), std::string::npos);
+}
+
+}  // namespace
