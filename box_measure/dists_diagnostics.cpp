@@ -1,17 +1,76 @@
-// Inspection of a list of plane-normal coordinates.
+// Inspection of a sorted list of plane-normal coordinates such as dists:
+// histogram window, text dump as heights below the top face, tail trimming.
+#include <fstream>
+#include <iostream>
+#include <opencv2/highgui.hpp>
+#include <opencv2/imgproc.hpp>
+
 #include "box_measure/box_measurer.h"
+#include "box_measure/dists_histogram.h"
+
+namespace {
+
+constexpr int kHistogramBins = 10;
+constexpr int kCanvasRows = 400;
+constexpr int kCanvasCols = 512;
+constexpr float kTailJumpMm = 50.0f;
+
+}  // namespace
+
+namespace boxm {
+
+bool draw_dists_histogram(const std::vector<float>& dists, cv::Mat& canvas) {
+    if (dists.empty() || !(dists.front() < dists.back())) return false;
+
+    const cv::Mat values = cv::Mat(dists, false).reshape(1, 1);
+    const float range[] = {dists.front(), dists.back()};
+    const float* ranges[] = {range};
+    const int bins = kHistogramBins;
+    cv::Mat hist;
+    cv::calcHist(&values, 1, nullptr, cv::Mat(), hist, 1, &bins, ranges, true, false);
+    cv::normalize(hist, hist, 0, kCanvasRows, cv::NORM_MINMAX);
+
+    canvas = cv::Mat(kCanvasRows, kCanvasCols, CV_8UC3, cv::Scalar(255, 255, 255));
+    const int bin_width = cvRound(static_cast<double>(kCanvasCols) / kHistogramBins);
+    for (int j = 1; j < kHistogramBins; ++j) {
+        cv::line(canvas,
+                 cv::Point(bin_width * (j - 1), kCanvasRows - cvRound(hist.at<float>(j - 1))),
+                 cv::Point(bin_width * j, kCanvasRows - cvRound(hist.at<float>(j))),
+                 cv::Scalar(0, 0, 255), 2, cv::LINE_8);
+    }
+    return true;
+}
+
+}  // namespace boxm
 
 bool BoxMeasurer::show_dists_histogram(const std::vector<float>& dists) {
-    (void)dists;
-    return false;
+    cv::Mat canvas;
+    if (boxm::draw_dists_histogram(dists, canvas)) cv::imshow("Histogram", canvas);
+    return true;
 }
 
 bool BoxMeasurer::save_dists(const std::vector<float>& dists) {
-    (void)dists;
-    return false;
+    std::ofstream file("dists12.txt", std::ios::out | std::ios::trunc);
+    if (!file.is_open()) {
+        std::cerr << "无法打开文件！" << std::endl;
+        return true;
+    }
+    for (const float v : dists) file << v + plane.d << std::endl;
+    file.close();
+    std::cout << "数据已成功保存到dists.txt文件中。" << std::endl;
+    return true;
 }
 
 bool BoxMeasurer::trim_dists(std::vector<float>& dists) {
-    (void)dists;
-    return false;
+    const size_t n = dists.size();
+    if (n <= 100) return true;
+    const size_t start = static_cast<size_t>(n * 0.2);
+    const size_t step = static_cast<size_t>(n * 0.01);
+    for (size_t i = start; i < n - step; i += step) {
+        if (dists[i + step] - dists[i] > kTailJumpMm) {
+            dists.erase(dists.begin() + static_cast<std::ptrdiff_t>(i + step), dists.end());
+            return true;
+        }
+    }
+    return true;
 }

@@ -1,0 +1,152 @@
+// Distance-list diagnostics: tail trimming, the text dump and the histogram.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "box_measure/box_measurer.h"
+#include "box_measure/dists_histogram.h"
+
+namespace {
+
+std::vector<float> ramp(size_t n, float step) {
+    std::vector<float> list(n);
+    for (size_t i = 0; i < n; ++i) list[i] = 1000.0f + step * static_cast<float>(i);
+    return list;
+}
+
+TEST(TrimDists, CutsTheTailAtTheFirstLargeJump) {
+    struct Case {
+        std::vector<float> list;
+        size_t kept;
+    };
+    std::vector<float> thousand = ramp(1000, 1.0f);
+    for (size_t i = 505; i < 1000; ++i) thousand[i] += 100.0f;  // pair 500/510 jumps
+    std::vector<float> hundred = ramp(100, 1.0f);
+    hundred[60] += 500.0f;
+    std::vector<float> hundred_one = ramp(101, 1.0f);
+    for (size_t i = 40; i < 101; ++i) hundred_one[i] += 60.0f;  // start 20, step 1
+    std::vector<float> early = ramp(101, 1.0f);
+    for (size_t i = 10; i < 101; ++i) early[i] += 60.0f;  // before index 20: not tested
+    const std::vector<Case> cases = {
+        {hundred, 100},          // 100 values: unchanged
+        {hundred_one, 40},       // 39/40 jumps
+        {early, 101},            // the jump lies before the start
+        {thousand, 510},         // entries 510 onward erased
+        {ramp(500, 5.0f), 500},  // steps of 25 mm per tested pair: no jump
+    };
+    BoxMeasurer m;
+    for (const Case& c : cases) {
+        std::vector<float> list = c.list;
+        EXPECT_TRUE(m.trim_dists(list));
+        EXPECT_EQ(list.size(), c.kept);
+        EXPECT_TRUE(std::equal(list.begin(), list.end(), c.list.begin()));
+    }
+}
+
+class InTempDir : public testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/box_dists_XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir_ = pattern;
+        ASSERT_NE(getcwd(old_dir_, sizeof old_dir_), nullptr);
+        ASSERT_EQ(chdir(dir_.c_str()), 0);
+    }
+    void TearDown() override {
+        EXPECT_EQ(chdir(old_dir_), 0);
+        EXPECT_EQ(std::system(("rm -rf '" + dir_ + "'").c_str()), 0);
+    }
+    std::string dir_;
+    char old_dir_[4096];
+};
+
+using SaveDists = InTempDir;
+
+TEST_F(SaveDists, WritesOneHeightBelowTheTopPerLine) {
+    BoxMeasurer m;
+    m.plane.d = -900.5f;
+    const std::vector<float> list = {1000.5f, 1150.25f, 1234567.0f, 900.5f};
+    std::fflush(stdout);
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(m.save_dists(list));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "数据已成功保存到dists.txt文件中。\n");
+    std::ifstream file("dists12.txt");
+    std::stringstream content;
+    content << file.rdbuf();
+    EXPECT_EQ(content.str(), "100\n249.75\n1.23367e+06\n0\n");
+}
+
+TEST_F(SaveDists, ReplacesAnEarlierFile) {
+    BoxMeasurer m;
+    { std::ofstream("dists12.txt") << "old\nold\nold\n"; }
+    testing::internal::CaptureStdout();
+    m.save_dists({5.0f});
+    testing::internal::GetCapturedStdout();
+    std::ifstream file("dists12.txt");
+    std::stringstream content;
+    content << file.rdbuf();
+    EXPECT_EQ(content.str(), "5\n");
+}
+
+TEST_F(SaveDists, UnopenableFileIsReportedOnStandardError) {
+    BoxMeasurer m;
+    ASSERT_EQ(mkdir("dists12.txt", 0700), 0);  // a directory cannot be opened for writing
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(m.save_dists({1.0f, 2.0f}));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "无法打开文件！\n");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+}
+
+bool is_red(const cv::Mat& canvas, int row, int col) {
+    return canvas.at<cv::Vec3b>(row, col) == cv::Vec3b(0, 0, 255);
+}
+
+TEST(DistsHistogram, DrawsTheTenBinHeightsAsAPolyline) {
+    // 0 .. 99 over [0, 99): nine bins of 10 values, the last of 9 (99 lies
+    // at the range's exclusive end). Scaled: nine at the top, one at 0.
+    std::vector<float> list(100);
+    for (int i = 0; i < 100; ++i) list[i] = static_cast<float>(i);
+    cv::Mat canvas;
+    ASSERT_TRUE(boxm::draw_dists_histogram(list, canvas));
+    ASSERT_EQ(canvas.size(), cv::Size(512, 400));
+    ASSERT_EQ(canvas.type(), CV_8UC3);
+    EXPECT_TRUE(is_red(canvas, 0, 10));
+    EXPECT_TRUE(is_red(canvas, 0, 400));
+    EXPECT_TRUE(is_red(canvas, 200, 433));  // last segment (408, 0) to (459, 400)
+    EXPECT_FALSE(is_red(canvas, 200, 300));
+    EXPECT_EQ(canvas.at<cv::Vec3b>(200, 480), cv::Vec3b(255, 255, 255));
+    EXPECT_EQ(canvas.at<cv::Vec3b>(399, 470), cv::Vec3b(255, 255, 255));  // past column 459
+}
+
+TEST(DistsHistogram, LowBinsSitLowOnTheCanvas) {
+    // Bin 0 holds 50 values, bins 1 .. 9 one each: bin 0 at the top, the
+    // others at the bottom edge.
+    std::vector<float> list(50, 0.0f);
+    for (int j = 1; j <= 9; ++j) list.push_back(10.0f * j + 5.0f);
+    list.push_back(100.0f);
+    cv::Mat canvas;
+    ASSERT_TRUE(boxm::draw_dists_histogram(list, canvas));
+    EXPECT_TRUE(is_red(canvas, 0, 0));
+    EXPECT_TRUE(is_red(canvas, 399, 200));
+    EXPECT_FALSE(is_red(canvas, 0, 200));
+}
+
+TEST(DistsHistogram, NoRangeDrawsNothing) {
+    const std::vector<std::vector<float>> lists = {{}, {7.0f}, {3.0f, 3.0f, 3.0f}, {5.0f, 1.0f}};
+    for (const auto& list : lists) {
+        cv::Mat canvas;
+        EXPECT_FALSE(boxm::draw_dists_histogram(list, canvas));
+        EXPECT_TRUE(canvas.empty());
+    }
+}
+
+}  // namespace

@@ -1,0 +1,33 @@
+// Rendered box scenes for the box measurer's height, drawing and accuracy
+// tests: a frame from the simulated camera, and the scene's true top face
+// loaded into the measurer so that the height stages can run on their own.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "box_measure/box_measurer.h"
+#include "camera_sim/scene.h"
+
+namespace boxtest {
+
+// The measurer's default intrinsics, as the simulated camera reports them.
+qvsim::PinholeIntrinsics sim_intrinsics(const BoxMeasurer& m);
+
+// Renders the scene at the measurer's size and intrinsics.
+std::vector<uint16_t> render(const BoxMeasurer& m, const qvsim::BoxScene& scene, uint32_t seed);
+
+// Prepares the rendered frame, fills all_points, and sets plane, top_corners
+// and top_corners_3d to the scene's exact top face (corners in order around
+// the face).
+void load_true_top_face(BoxMeasurer& m, const qvsim::BoxScene& scene, uint32_t seed);
+
+// Camera looking straight down at a centred box; no noise unless asked.
+qvsim::BoxScene straight_down_scene(float noise_mm = 0.0f);
+// Camera tilted so that the side face under the lowest top edge shows.
+qvsim::BoxScene tilted_scene(float noise_mm = 0.0f);
+
+// Splits captured console output into its lines.
+std::vector<std::string> lines_of(const std::string& text);
+
+}  // namespace boxtest
