@@ -7,9 +7,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <thread>
-
 #include <opencv2/highgui.hpp>
+#include <thread>
 
 #include "frontend/camera_setup.h"
 #include "frontend/fps_ticker.h"

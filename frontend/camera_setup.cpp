@@ -2,9 +2,8 @@
 
 #include <cstdio>
 #include <functional>
-#include <vector>
-
 #include <opencv2/highgui.hpp>
+#include <vector>
 
 #include "frontend/frame_handler.h"
 #include "frontend/globals.h"
@@ -90,8 +89,10 @@ struct StreamPlan {
 };
 
 StreamPlan stream_plan(int device_type) {
-    const ResolutionSetting depth_high{FRAME_TYPE_DEPTH, RESOLUTION_CODE_2, "SetFrameResolution Depth"};
-    const ResolutionSetting depth_low{FRAME_TYPE_DEPTH, RESOLUTION_CODE_1, "SetFrameResolution Depth"};
+    const ResolutionSetting depth_high{FRAME_TYPE_DEPTH, RESOLUTION_CODE_2,
+                                       "SetFrameResolution Depth"};
+    const ResolutionSetting depth_low{FRAME_TYPE_DEPTH, RESOLUTION_CODE_1,
+                                      "SetFrameResolution Depth"};
     const ResolutionSetting rgb{FRAME_TYPE_RGB, RESOLUTION_CODE_4, "SetFrameResolution RGB"};
     switch (device_type) {
         case DEVICE_TYPE_1:
@@ -136,9 +137,8 @@ void start_stream(RunState& run, int device_index) {
 }  // namespace
 
 void print_sdk_version() {
-    text_query([](int* length, char* text) { return GetSDKVersion(length, text); },
-               "GetSDKVersion", "GetSDKVersion2",
-               [](const char* text) { printf("SDKVersion:%s\n", text); });
+    text_query([](int* length, char* text) { return GetSDKVersion(length, text); }, "GetSDKVersion",
+               "GetSDKVersion2", [](const char* text) { printf("SDKVersion:%s\n", text); });
 }
 
 void set_up_device(RunState& run, int device_index) {
@@ -159,10 +159,10 @@ void set_up_device(RunState& run, int device_index) {
     text_query([id](int* length, char* text) { return GetDeviceSN(id, length, text); },
                "GetDeviceSN", "GetDeviceSN",
                [device_index](const char* text) { printf("SN%d:%s\n", device_index, text); });
-    text_query([id](int* length, char* text) { return GetDeviceHWVersion(id, length, text); },
-               "GetDeviceHWVersion", "GetDeviceHWVersion2", [device_index](const char* text) {
-                   printf("HWVersion%d:%s\n", device_index, text);
-               });
+    text_query(
+        [id](int* length, char* text) { return GetDeviceHWVersion(id, length, text); },
+        "GetDeviceHWVersion", "GetDeviceHWVersion2",
+        [device_index](const char* text) { printf("HWVersion%d:%s\n", device_index, text); });
     print_supported_frames(id);
     start_stream(run, device_index);
 }
@@ -198,7 +198,7 @@ void create_stream_windows(int device_index, int stream_type, bool destroy_previ
         const std::string name = window_name(format, number);
         const bool depth_window = std::string(format) == "depth_%d";
         const int flags = depth_window && stream_type == STREAM_TYPE_DEPTH ? cv::WINDOW_NORMAL
-                                                                            : cv::WINDOW_AUTOSIZE;
+                                                                           : cv::WINDOW_AUTOSIZE;
         cv::namedWindow(name, flags);
         if (depth_window &&
             (stream_type == STREAM_TYPE_DEPTH || stream_type == STREAM_TYPE_DEPTH_IR))

@@ -1,9 +1,8 @@
 #include "frontend/fps_ticker.h"
 
 #include <chrono>
-#include <thread>
-
 #include <opencv2/core/utility.hpp>
+#include <thread>
 
 #include "frontend/globals.h"
 

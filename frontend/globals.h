@@ -5,9 +5,8 @@
 #include <atomic>
 #include <cstdint>
 #include <map>
-#include <thread>
-
 #include <opencv2/core.hpp>
+#include <thread>
 
 #include "box_measure/box_measurer.h"
 #include "frontend/frame_observer.h"
@@ -19,7 +18,7 @@ extern std::map<uint32_t, int> device_fps;           // shown frame rate per dev
 extern std::map<uint32_t, int> frame_counts;         // frames handled since the last tick
 extern std::map<uint32_t, StreamType> stream_types;  // current stream per device
 extern std::map<uint32_t, bool> key_p_flags;
-extern std::map<uint32_t, bool> save_raw_flags;      // save raw, depth and ir frames while true
+extern std::map<uint32_t, bool> save_raw_flags;  // save raw, depth and ir frames while true
 extern std::map<uint32_t, bool> key_q_flags;
 extern std::thread ticker_thread;
 extern BoxMeasurer box_measurer;
