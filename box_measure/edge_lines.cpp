@@ -1,13 +1,210 @@
-// Edge lines (being filled in).
-#include "box_measure/box_measurer.h"
+// The four edges of the top face as image lines: coarse lines on the
+// quarter-resolution outline, refined lines on the strongest gradient across
+// each coarse side, and the corners where neighbouring lines meet.
+#include <cmath>
+#include <cstdint>
+#include <iostream>
+#include <limits>
+#include <opencv2/imgproc.hpp>
 
-float BoxMeasurer::point_line_distance(const cv::Point2f&, const cv::Point2f&, const cv::Point2f&) {
-    return 0;
+#include "box_measure/box_measurer.h"
+#include "geometry/seed_clock.h"
+
+namespace {
+
+constexpr int kLineIterations = 100;
+constexpr float kLineInlierDistance = 3.0f;
+constexpr size_t kMinLinePoints = 10;
+// Corners farther out than this come only from (nearly) parallel lines; a
+// side through them would be sampled for minutes.
+constexpr float kMaxCornerCoordinate = 100000.0f;
+
+inline float distance_to_line(const cv::Point2f& base, const cv::Point2f& normal,
+                              const cv::Point2f& point) {
+    return std::fabs((point.x - base.x) * normal.x + (point.y - base.y) * normal.y);
 }
-bool BoxMeasurer::ransac_fitline(const std::vector<cv::Point>&, cv::Vec4f&) { return false; }
-bool BoxMeasurer::fit_coarse_lines(const std::vector<int>&) { return false; }
-bool BoxMeasurer::fit_refined_lines(std::vector<cv::Vec4f>&) { return false; }
-bool BoxMeasurer::cal_four_lines_intersection(const std::vector<cv::Vec4f>&,
-                                              std::vector<cv::Point2f>&) {
-    return false;
+
+// Unit normal of the line from p to q; (0, 0) when the points coincide.
+inline cv::Point2f unit_normal(const cv::Point2f& p, const cv::Point2f& q) {
+    const float nx = q.y - p.y;
+    const float ny = p.x - q.x;
+    const float length = std::sqrt(nx * nx + ny * ny);
+    if (length == 0) return cv::Point2f(0, 0);
+    return cv::Point2f(nx / length, ny / length);
+}
+
+bool usable_corner(const cv::Point2f& p) {
+    return std::isfinite(p.x) && std::isfinite(p.y) && std::fabs(p.x) <= kMaxCornerCoordinate &&
+           std::fabs(p.y) <= kMaxCornerCoordinate;
+}
+
+}  // namespace
+
+float BoxMeasurer::point_line_distance(const cv::Point2f& base, const cv::Point2f& normal,
+                                       const cv::Point2f& point) {
+    return distance_to_line(base, normal, point);
+}
+
+bool BoxMeasurer::ransac_fitline(const std::vector<cv::Point>& points, cv::Vec4f& line) {
+    const int n = static_cast<int>(points.size());
+    if (points.size() < kMinLinePoints) {
+        std::cout << " ransac_fitline points less than 10;" << std::endl;
+        return false;
+    }
+    cv::RNG rng(static_cast<uint64_t>(static_cast<uint32_t>(geom::seed_seconds())));
+
+    // Only the best candidate's two points and count are kept; its inlier list
+    // is rebuilt once at the end with the same test.
+    size_t best_count = 0;
+    cv::Point2f best_base, best_normal;
+    for (int iteration = 0; iteration < kLineIterations; ++iteration) {
+        const int i1 = rng.uniform(0, n - 1);
+        int i2 = rng.uniform(0, n - 1);
+        while (i2 == i1) i2 = rng.uniform(0, n - 1);
+        const cv::Point2f p1 = points[i1];
+        const cv::Point2f p2 = points[i2];
+        const cv::Point2f normal = unit_normal(p1, p2);
+        // Two samples at one pixel span no line: nothing lies within reach.
+        if (normal.x == 0 && normal.y == 0) continue;
+        size_t count = 0;
+        for (const cv::Point& p : points) {
+            if (distance_to_line(p1, normal, cv::Point2f(p)) < kLineInlierDistance) ++count;
+        }
+        if (count > best_count) {
+            best_count = count;
+            best_base = p1;
+            best_normal = normal;
+        }
+    }
+    if (best_count < kMinLinePoints) {
+        std::cout << "ransac_fitline error; " << std::endl;
+        return false;
+    }
+    std::vector<cv::Point> inliers;
+    inliers.reserve(best_count);
+    for (const cv::Point& p : points) {
+        if (distance_to_line(best_base, best_normal, cv::Point2f(p)) < kLineInlierDistance)
+            inliers.push_back(p);
+    }
+    cv::Vec4f fitted;
+    cv::fitLine(inliers, fitted, cv::DIST_L2, 0, 0.01, 0.01);
+    if (!(std::isfinite(fitted[0]) && std::isfinite(fitted[1]) && std::isfinite(fitted[2]) &&
+          std::isfinite(fitted[3]))) {
+        std::cout << "ransac_fitline error; " << std::endl;
+        return false;
+    }
+    line = fitted;
+    return true;
+}
+
+bool BoxMeasurer::fit_coarse_lines(const std::vector<int>& corner_indices) {
+    coarse_corners.clear();
+    const std::vector<cv::Point>& outline = top_rect_contour_points;
+    const int n = static_cast<int>(outline.size());
+    if (corner_indices.size() != 4 || n == 0) return false;
+
+    std::vector<cv::Vec4f> lines;
+    lines.reserve(4);
+    std::vector<cv::Point> side;
+    side.reserve(outline.size());
+    for (int k = 0; k < 4; ++k) {
+        const int a = corner_indices[k];
+        const int b = k < 3 ? corner_indices[k + 1] : corner_indices[0] + n;
+        const int trim = (b - a) / 6;
+        side.clear();
+        for (int i = a + trim; i < b - trim; ++i) {
+            const int index = ((i % n) + n) % n;
+            side.push_back(outline[index]);
+        }
+        cv::Vec4f line(0, 0, 0, 0);
+        if (!ransac_fitline(side, line)) return false;
+        lines.push_back(line);
+    }
+    if (!cal_four_lines_intersection(lines, coarse_corners)) return false;
+    for (cv::Point2f& corner : coarse_corners) {
+        corner.x *= 4;
+        corner.y *= 4;
+    }
+    return true;
+}
+
+bool BoxMeasurer::fit_refined_lines(std::vector<cv::Vec4f>& lines) {
+    if (coarse_corners.size() != 4) return false;
+    float side_length[4];
+    for (int k = 0; k < 4; ++k) {
+        side_length[k] =
+            static_cast<float>(cv::norm(coarse_corners[k] - coarse_corners[(k + 1) % 4]));
+    }
+    const bool have_gradient = gradient_image.rows == height && gradient_image.cols == width &&
+                               gradient_image.type() == CV_16SC1;
+
+    std::vector<cv::Point> side;
+    for (int k = 0; k < 4; ++k) {
+        const cv::Point2f start = coarse_corners[k];
+        const cv::Point2f end = coarse_corners[(k + 1) % 4];
+        const float len = side_length[k];
+        const cv::Point2f normal = unit_normal(end, start);  // ((S.y - E.y), (E.x - S.x))
+        side.clear();
+        for (int t = static_cast<int>(2 * len / 10); 8 * len / 10 > t; ++t) {
+            const cv::Point2f m = start + (t / len) * (end - start);
+            uint16_t best_value = 0;
+            cv::Point best_pixel(0, 0);
+            for (int j = 0; j < 20; ++j) {
+                const cv::Point2f step = static_cast<float>(j) * normal;
+                const cv::Point2f samples[2] = {m + step, m - step};
+                for (const cv::Point2f& s : samples) {
+                    const int x = cvRound(s.x);
+                    const int y = cvRound(s.y);
+                    if (x < 0 || x >= width - 1 || y < 0 || y >= height - 1) continue;
+                    if (!have_gradient) continue;
+                    const uint16_t value = static_cast<uint16_t>(gradient_image.ptr<int16_t>(y)[x]);
+                    if (value > best_value) {
+                        best_value = value;
+                        best_pixel = cv::Point(x, y);
+                    }
+                }
+            }
+            side.push_back(best_pixel);
+        }
+        cv::Vec4f line(0, 0, 0, 0);
+        if (!ransac_fitline(side, line)) return false;
+        lines.push_back(line);
+    }
+    return true;
+}
+
+bool BoxMeasurer::cal_four_lines_intersection(const std::vector<cv::Vec4f>& lines,
+                                              std::vector<cv::Point2f>& corners) {
+    if (lines.size() < 4) {
+        std::cout << "cal_four_lines_intersection not equal to 4; " << std::endl;
+        return false;
+    }
+    const size_t first_new = corners.size();
+    for (size_t i = 0; i < 4; ++i) {
+        const cv::Vec4f& l1 = lines[i];
+        const cv::Vec4f& l2 = lines[(i + 1) % 4];
+        const float a1 = l1[1], b1 = -l1[0], c1 = l1[0] * l1[3] - l1[1] * l1[2];
+        const float a2 = l2[1], b2 = -l2[0], c2 = l2[0] * l2[3] - l2[1] * l2[2];
+        const float nan = std::numeric_limits<float>::quiet_NaN();
+        const float denominator = a2 * b1 - a1 * b2;
+        const float y = denominator != 0 ? (a1 * c2 - a2 * c1) / denominator : nan;
+        float x;
+        if (std::fabs(a1) > std::fabs(a2))
+            x = (-c1 - b1 * y) / a1;
+        else
+            x = a2 != 0 ? (-c2 - b2 * y) / a2 : nan;
+        corners.emplace_back(x, y);
+    }
+    if (corners.size() != 4) {
+        std::cout << "cal_four_lines_intersection not equal to 4; " << std::endl;
+        return false;
+    }
+    for (size_t i = first_new; i < corners.size(); ++i) {
+        if (!usable_corner(corners[i])) {
+            corners.resize(first_new);
+            std::cout << "cal_four_lines_intersection corners out of range; " << std::endl;
+            return false;
+        }
+    }
+    return true;
 }

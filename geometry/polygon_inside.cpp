@@ -1,0 +1,82 @@
+#include "geometry/polygon_inside.h"
+
+#include <algorithm>
+
+namespace geom {
+namespace {
+
+// Smallest integer x with x * den >= num, for den > 0.
+long long ceil_div(long long num, long long den) {
+    long long q = num / den;
+    if (q * den < num) ++q;
+    return q;
+}
+
+}  // namespace
+
+// The per-pixel test walks every edge (v0, v): it reports 0 when the point is
+// a vertex, lies on a horizontal edge, or lies on a crossing edge; otherwise
+// it counts the edges that cross the point's row strictly to its right. Per
+// row those conditions are intervals of x, gathered here with a difference
+// array so each row costs one pass over the edges.
+void polygon_test_map(const std::vector<cv::Point>& polygon, int rows, int cols, cv::Mat& inside) {
+    inside.create(rows, cols, CV_8SC1);
+    inside.setTo(cv::Scalar::all(-1));
+    const int total = static_cast<int>(polygon.size());
+    if (total == 0 || rows <= 0 || cols <= 0) return;
+
+    std::vector<int> crossings(cols + 1);
+    std::vector<uint8_t> on_outline(cols);
+    for (int y = 0; y < rows; ++y) {
+        std::fill(crossings.begin(), crossings.end(), 0);
+        std::fill(on_outline.begin(), on_outline.end(), 0);
+        auto mark_outline = [&](long long x0, long long x1) {
+            x0 = std::max<long long>(x0, 0);
+            x1 = std::min<long long>(x1, cols - 1);
+            for (long long x = x0; x <= x1; ++x) on_outline[x] = 1;
+        };
+        cv::Point v0 = polygon[total - 1];
+        for (int i = 0; i < total; v0 = polygon[i], ++i) {
+            const cv::Point v = polygon[i];
+            const bool crossing = !((v0.y <= y && v.y <= y) || (v0.y > y && v.y > y));
+            if (!crossing) {
+                if (v.y == y) {
+                    if (v0.y == y)
+                        mark_outline(std::min(v0.x, v.x), std::max(v0.x, v.x));
+                    else
+                        mark_outline(v.x, v.x);
+                }
+                continue;
+            }
+            // dist(x) = (y - v0.y)(v.x - v0.x) - (x - v0.x)(v.y - v0.y), sign
+            // turned so that the edge counts where dist > 0: x * |dy| < lim.
+            const long long dy = static_cast<long long>(v.y) - v0.y;
+            const long long a = (static_cast<long long>(y) - v0.y) * (v.x - v0.x);
+            long long lim;  // (x - v0.x) * |dy| compared with lim
+            long long ady;
+            if (dy > 0) {
+                lim = a;
+                ady = dy;
+            } else {
+                lim = -a;
+                ady = -dy;
+            }
+            // Counted for x - v0.x < lim / ady; on the outline where equal.
+            const long long first_not_counted = v0.x + ceil_div(lim, ady);
+            if (lim % ady == 0) mark_outline(first_not_counted, first_not_counted);
+            const long long end = std::min<long long>(first_not_counted, cols);
+            if (end > 0) {
+                crossings[0] += 1;
+                crossings[end] -= 1;
+            }
+        }
+        int8_t* out = inside.ptr<int8_t>(y);
+        int running = 0;
+        for (int x = 0; x < cols; ++x) {
+            running += crossings[x];
+            out[x] = on_outline[x] ? 0 : ((running & 1) ? 1 : -1);
+        }
+    }
+}
+
+}  // namespace geom
