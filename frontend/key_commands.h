@@ -1,0 +1,22 @@
+// Single-key commands typed into any window. Each command works on every
+// listed device, index 0 first, whether the device was opened or not.
+#pragma once
+
+#include <cstdint>
+
+#include "frontend/run_state.h"
+
+// Carries out the command of `key` (a code as cv::waitKey returns it) on
+// every device: a, b, c, d, f, h, i, l, m, p, q, s, t, u, v. Upper-case
+// letters and every other code, ESC included, do nothing here; ESC belongs
+// to the main loop.
+void run_key_command(int key, RunState& run);
+
+// Reads the intrinsics of `device_id`; on success prints fx fy cx cy
+// (after "read_instinsics: " when `with_prefix`) and writes them into
+// box_measurer as floats and into person_counter truncated toward zero.
+// A failed read prints and writes nothing and returns false. Values that
+// are not finite, do not fit an int, or give a zero focal length are printed
+// but not written (false), so no division by zero or NaN reaches the
+// measurers.
+bool read_and_apply_intrinsics(uint32_t device_id, bool with_prefix);
