@@ -23,10 +23,6 @@ bool has_line(const std::vector<std::string>& lines, const std::string& line) {
     return std::find(lines.begin(), lines.end(), line) != lines.end();
 }
 
-size_t index_of(const std::vector<std::string>& lines, const std::string& line) {
-    return std::find(lines.begin(), lines.end(), line) - lines.begin();
-}
-
 // What the stand-in reports about device `id`, as start-up prints it.
 std::vector<std::string> device_info_lines(int index, uint32_t id) {
     std::vector<std::string> lines;
@@ -138,7 +134,7 @@ TEST_P(DeviceTypeTest, StartsTheStreamItsTypeCallsFor) {
         EXPECT_EQ(stream_types.at(1), c.stream_type);
         EXPECT_EQ(lines.back(), "StopStreaming Success");
     }
-    for (const std::string& name : {"raw_1", "depth_1", "ir_1", "RGB_1"}) {
+    for (const char* name : {"raw_1", "depth_1", "ir_1", "RGB_1"}) {
         const bool expected =
             std::find(c.windows.begin(), c.windows.end(), name) != c.windows.end();
         EXPECT_EQ(window_exists(name), expected) << name;
