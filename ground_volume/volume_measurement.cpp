@@ -5,6 +5,7 @@
 #include <sstream>
 #include <string>
 
+#include "geometry/polygon_inside.h"
 #include "ground_volume/volume_measurer.h"
 
 namespace {
@@ -24,17 +25,16 @@ bool VolumeMeasurer::measure_volume() {
 
     const size_t samples = static_cast<size_t>(width) * static_cast<size_t>(height);
     if (depth_data.size() >= samples && all_points.size() >= samples) {
-        // Pixels outside the polygon's bounding box cannot lie strictly inside it.
-        const cv::Rect bounds =
-            region_polygon.empty() ? cv::Rect() : cv::boundingRect(region_polygon);
+        // Strictly inside the region: the sign of the polygon test, found for
+        // the whole frame at once.
+        cv::Mat inside;
+        geom::polygon_test_map(region_polygon, height, width, inside);
         for (int i = 0; i < height; ++i) {
-            if (i < bounds.y || i >= bounds.y + bounds.height) continue;
+            const int8_t* inside_row = inside.ptr<int8_t>(i);
             for (int j = 0; j < width; ++j) {
                 const size_t index = static_cast<size_t>(i) * width + j;
                 if (depth_data[index] <= kMinDepth) continue;
-                if (j < bounds.x || j >= bounds.x + bounds.width) continue;
-                const cv::Point2f pixel(static_cast<float>(j), static_cast<float>(i));
-                if (cv::pointPolygonTest(region_polygon, pixel, true) <= 0) continue;
+                if (inside_row[j] <= 0) continue;
                 // Pits below the floor count like objects above it.
                 const float h = std::fabs(plane.normal.dot(all_points[index]) + plane.d);
                 if (h > kMinHeight) {

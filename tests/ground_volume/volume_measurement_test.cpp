@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
 #include <string>
 #include <vector>
 
@@ -115,6 +116,20 @@ INSTANTIATE_TEST_SUITE_P(
                     PixelCase{"on the region's left edge", {100, 120}, 600, false},
                     PixelCase{"outside the region", {50, 120}, 600, false}),
     [](const testing::TestParamInfo<PixelCase>& info) { return std::to_string(info.index); });
+
+TEST(CountedPixel, RegionIsExactlyThePixelsStrictlyInsideThePolygon) {
+    const ground_scene::Frame frame = ground_scene::flat_frame(600);
+    VolumeMeasurer m = calibrated_measurer();
+    ASSERT_TRUE(measure(m, frame).ok);
+    std::vector<cv::Point> inside;
+    for (int r = 0; r < ground_scene::kHeight; ++r) {
+        for (int c = 0; c < kWidth; ++c) {
+            if (cv::pointPolygonTest(kRegion, cv::Point2f(c, r), true) > 0)
+                inside.emplace_back(c, r);
+        }
+    }
+    EXPECT_EQ(m.sel_pixels, inside);
+}
 
 TEST(VolumeReport, TruncatesTheVolumeAndRoundsTheOccupancyToTwoDecimals) {
     // 62 pixels 400.5 mm and one 173.5 mm above a floor at 1000.5 mm: 5000.9 cm3.
