@@ -1,7 +1,9 @@
 // A small, fast generator for per-pixel noise: frames are rendered on every
 // poll, so std::normal_distribution over 300k pixels would dominate the cost.
+// Not for anything but noise.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
 namespace qvsim {
@@ -23,17 +25,38 @@ public:
     // Uniform in [0, 1).
     float uniform() { return static_cast<float>(next() >> 8) * (1.0f / 16777216.0f); }
 
-    // Approximately standard normal: the sum of four uniforms, centred and
-    // scaled to unit variance, is close enough for sensor noise.
-    float gaussian() {
-        const uint32_t a = next();
-        const uint32_t b = next();
-        const float sum = static_cast<float>(a & 0xFFFF) + static_cast<float>(a >> 16) +
-                          static_cast<float>(b & 0xFFFF) + static_cast<float>(b >> 16);
-        return (sum * (1.0f / 65536.0f) - 2.0f) * 1.7320508f;
+    // Standard normal, one draw.
+    float gaussian() { return gaussian_from_bits(next()); }
+
+    // Standard normal from the low 10 bits (a table of 1024 quantiles, enough
+    // for sensor noise); the other 22 bits stay free for a uniform draw.
+    static float gaussian_from_bits(uint32_t bits) { return quantiles().value[bits & 1023u]; }
+    static float uniform_from_high_bits(uint32_t bits) {
+        return static_cast<float>(bits >> 10) * (1.0f / 4194304.0f);
     }
 
 private:
+    struct Quantiles {
+        float value[1024];
+        Quantiles() {
+            // Inverse of the normal distribution at the centres of 1024 equal
+            // probability bins, by bisection on erfc.
+            for (int i = 0; i < 1024; ++i) {
+                const double p = (i + 0.5) / 1024.0;
+                double lo = -6.0, hi = 6.0;
+                for (int step = 0; step < 60; ++step) {
+                    const double mid = 0.5 * (lo + hi);
+                    (0.5 * std::erfc(-mid / std::sqrt(2.0)) < p ? lo : hi) = mid;
+                }
+                value[i] = static_cast<float>(0.5 * (lo + hi));
+            }
+        }
+    };
+    static const Quantiles& quantiles() {
+        static const Quantiles table;
+        return table;
+    }
+
     uint64_t state_;
 };
 

@@ -28,8 +28,24 @@ struct FrameRequest {
     FrameSize size;
 };
 
+// The scene is still, so each frame kind's noiseless picture is kept until
+// the scene, the optics or the size change; a frame then only adds its noise.
+struct FrameCache {
+    struct Entry {
+        int frame_type = 0;
+        int width = 0;
+        int height = 0;
+        BoxScene scene;
+        PinholeIntrinsics intrinsics;
+        std::vector<float> values;  // depth, amplitude or range per pixel
+        std::vector<uint8_t> bgr;   // colour frames
+    };
+    std::vector<Entry> entries;
+};
+
 void render_frame_set(const BoxScene& scene, const PinholeIntrinsics& base,
                       const SensorSettings& settings, const std::vector<FrameRequest>& frames,
-                      uint32_t seed, std::vector<FrameInfo>* infos, std::vector<uint8_t>* samples);
+                      uint32_t seed, FrameCache* cache, std::vector<FrameInfo>* infos,
+                      std::vector<uint8_t>* samples);
 
 }  // namespace qvsim

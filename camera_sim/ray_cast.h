@@ -50,6 +50,22 @@ struct SurfaceHit {
 // Hit of the ray through (dx, dy, 1).
 SurfaceHit cast_ray(const SceneGeometry& geometry, float dx, float dy);
 
+// Columns [x0, x1) and rows [y0, y1) outside which a pinhole image sees no
+// box, so that those pixels need the floor only.
+struct PixelBounds {
+    int x0 = 0;
+    int y0 = 0;
+    int x1 = 0;
+    int y1 = 0;
+};
+PixelBounds box_pixel_bounds(const SceneGeometry& geometry, const PinholeIntrinsics& in, int width,
+                             int height);
+
+// Hits of one image row: ray directions dx[0..count) at height dy; the box is
+// tested only for columns in [box_x0, box_x1).
+void cast_row(const SceneGeometry& geometry, const float* dx, int count, float dy, int box_x0,
+              int box_x1, SurfaceHit* out);
+
 // Millimetres to a 16-bit depth sample, 0 (no return) below 1 mm.
 inline uint16_t depth_sample(float z_mm) {
     const float z = z_mm + 0.5f;
@@ -57,18 +73,28 @@ inline uint16_t depth_sample(float z_mm) {
     return z >= 65535.0f ? 65535 : static_cast<uint16_t>(z);
 }
 
+// Depth samples from noiseless depths (0: nothing hit): Gaussian noise and
+// dropouts drawn from `seed`.
+void add_depth_noise(const float* z, size_t count, float noise_mm, float dropout_fraction,
+                     uint32_t seed, uint16_t* out);
+
 // Calls visit(index, hit) for every pixel of a width x height pinhole image,
-// row-major, without keeping the hits.
+// row-major, without keeping more than a row of hits.
 template <typename Visit>
 void cast_image(const SceneGeometry& geometry, const PinholeIntrinsics& in, int width, int height,
                 Visit visit) {
     if (width <= 0 || height <= 0 || in.fx == 0.0f || in.fy == 0.0f) return;
     std::vector<float> dx(static_cast<size_t>(width));
     for (int u = 0; u < width; ++u) dx[u] = (static_cast<float>(u) - in.cx) / in.fx;
+    const PixelBounds box = box_pixel_bounds(geometry, in, width, height);
+    std::vector<SurfaceHit> row(static_cast<size_t>(width));
     size_t index = 0;
     for (int v = 0; v < height; ++v) {
         const float dy = (static_cast<float>(v) - in.cy) / in.fy;
-        for (int u = 0; u < width; ++u, ++index) visit(index, cast_ray(geometry, dx[u], dy));
+        const bool box_rows = v >= box.y0 && v < box.y1;
+        cast_row(geometry, dx.data(), width, dy, box_rows ? box.x0 : 0, box_rows ? box.x1 : 0,
+                 row.data());
+        for (int u = 0; u < width; ++u, ++index) visit(index, row[u]);
     }
 }
 

@@ -7,19 +7,26 @@
 
 namespace qvsim {
 
+void add_depth_noise(const float* z, size_t count, float noise_mm, float dropout_fraction,
+                     uint32_t seed, uint16_t* out) {
+    FastRandom random(seed);
+    const float noise = noise_mm > 0.0f ? noise_mm : 0.0f;
+    for (size_t i = 0; i < count; ++i) {
+        const uint32_t bits = random.next();
+        const bool lost =
+            z[i] <= 0.0f || FastRandom::uniform_from_high_bits(bits) < dropout_fraction;
+        out[i] = lost ? 0 : depth_sample(z[i] + noise * FastRandom::gaussian_from_bits(bits));
+    }
+}
+
 void render_depth(const BoxScene& scene, const PinholeIntrinsics& in, int width, int height,
                   uint32_t seed, uint16_t* out) {
     if (out == nullptr || width <= 0 || height <= 0) return;
     const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
-    for (size_t i = 0; i < count; ++i) out[i] = 0;
-    FastRandom random(seed);
-    const float noise = scene.noise_mm > 0.0f ? scene.noise_mm : 0.0f;
-    const float dropout = scene.dropout_fraction;
-    cast_image(build_geometry(scene), in, width, height, [&](size_t i, const SurfaceHit& hit) {
-        const float jitter = noise * random.gaussian();
-        if (hit.surface == Surface::kNone || random.uniform() < dropout) return;
-        out[i] = depth_sample(hit.z + jitter);
-    });
+    std::vector<float> z(count, 0.0f);
+    cast_image(build_geometry(scene), in, width, height,
+               [&](size_t i, const SurfaceHit& hit) { z[i] = hit.z; });
+    add_depth_noise(z.data(), count, scene.noise_mm, scene.dropout_fraction, seed, out);
 }
 
 std::vector<uint16_t> render_depth(const BoxScene& scene, const PinholeIntrinsics& in, int width,

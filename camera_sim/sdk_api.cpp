@@ -134,7 +134,8 @@ int render_newest(Library& lib, Device& d, FrameSet** out) {
         frames.push_back(request);
     }
     const uint32_t seed = d.id * 2654435761u + static_cast<uint32_t>(index);
-    render_frame_set(lib.scene, lib.intrinsics, d.settings, frames, seed, &d.infos, &d.samples);
+    render_frame_set(lib.scene, lib.intrinsics, d.settings, frames, seed, &d.cache, &d.infos,
+                     &d.samples);
     d.last_index = index;
     hand_out(d, out);
     return kOk;

@@ -34,6 +34,7 @@ struct Device {
     long long last_index = 0;  // frame index of the last set handed out
     SensorSettings settings;
     std::deque<PushedSet> pushed;
+    FrameCache cache;
     // The set handed out last; valid until the device's next call.
     std::vector<FrameInfo> infos;
     std::vector<uint8_t> samples;
