@@ -291,3 +291,40 @@ TEST_F(FrameHandler, ARegisteredSetWithoutColourOrDepthIsIgnored) {
 }
 
 }  // namespace
+
+namespace {
+
+struct MouseCase {
+    int event;
+    int flags;
+    const char* printed;
+    cv::Point point_after;
+};
+
+class DepthMouse : public testing::TestWithParam<MouseCase> {};
+
+TEST_P(DepthMouse, LeftButtonSelectsAndReleaseClears) {
+    const MouseCase c = GetParam();
+    clicked_point = cv::Point(5, 6);
+    testing::internal::CaptureStdout();
+    on_depth_mouse(c.event, 123, 45, c.flags, nullptr);
+    std::fflush(stdout);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), c.printed);
+    EXPECT_EQ(clicked_point, c.point_after);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Events, DepthMouse,
+    testing::Values(MouseCase{cv::EVENT_LBUTTONDOWN, 0, "x:123 y:45\n", {123, 45}},
+                    MouseCase{
+                        cv::EVENT_MOUSEMOVE, cv::EVENT_FLAG_LBUTTON, "x:123 y:45\n", {123, 45}},
+                    MouseCase{cv::EVENT_MOUSEMOVE,
+                              cv::EVENT_FLAG_LBUTTON | cv::EVENT_FLAG_CTRLKEY,
+                              "x:123 y:45\n",
+                              {123, 45}},
+                    MouseCase{cv::EVENT_MOUSEMOVE, 0, "", {5, 6}},
+                    MouseCase{cv::EVENT_LBUTTONUP, 0, "", {-1, -1}},
+                    MouseCase{cv::EVENT_RBUTTONDOWN, 0, "", {5, 6}},
+                    MouseCase{cv::EVENT_LBUTTONDBLCLK, 0, "", {5, 6}}));
+
+}  // namespace

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 #include <opencv2/highgui/highgui_c.h>
 
+#include <cmath>
 #include <cstdio>
+#include <limits>
 #include <opencv2/highgui.hpp>
 #include <sstream>
 #include <string>
@@ -209,6 +211,28 @@ TEST_F(KeyCommands, TheFirstPassReadCarriesItsPrefix) {
     EXPECT_FALSE(read_and_apply_intrinsics(1, true));
     std::fflush(stdout);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+}
+
+TEST_F(KeyCommands, UnusableIntrinsicsArePrintedButNotCopied) {
+    RunState run = start({1});
+    ASSERT_TRUE(read_and_apply_intrinsics(1, false));
+    const CameraIntrinsics kept = box_measurer.intrinsics;
+    const int kept_fx = person_counter->fx;
+
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    for (const qvsim::PinholeIntrinsics bad :
+         {qvsim::PinholeIntrinsics{nan, 500.0f, 320.0f, 240.0f},
+          qvsim::PinholeIntrinsics{500.0f, 500.0f, 3.0e10f, 240.0f},
+          qvsim::PinholeIntrinsics{0.0f, 500.0f, 320.0f, 240.0f}}) {
+        qvsim::set_intrinsics(bad);
+        IntrinsicsRecord record{};
+        const std::string line = intrinsics_line(1, &record);
+        ASSERT_TRUE(std::isnan(record.fx) || record.fx == 0.0f || record.cx > 1.0e10f) << line;
+        EXPECT_EQ(press('b', run), line);
+        EXPECT_EQ(box_measurer.intrinsics.fx, kept.fx);
+        EXPECT_EQ(box_measurer.intrinsics.cx, kept.cx);
+        EXPECT_EQ(person_counter->fx, kept_fx);
+    }
 }
 
 TEST_F(KeyCommands, StopStreamingIsSilentAndKeepsTheDevicesOpened) {
