@@ -47,10 +47,6 @@ bool VolumeMeasurer::measure_volume() {
     volume /= kMm3PerCm3;
     if (volume < kMinVolume) volume = 0.0;
 
-    for (const cv::Point& pixel : sel_pixels) {
-        cv::circle(display_image, pixel, 1, cv::Scalar(0, 255, 0), -1, 8, 0);
-    }
-
     const int volume_cm3 = static_cast<int>(volume);
     std::ostringstream occupancy;
     occupancy << std::fixed << std::setprecision(2) << volume / kOccupancyDivisor;
@@ -60,6 +56,10 @@ bool VolumeMeasurer::measure_volume() {
               << std::endl;
 
     if (!display_image.empty()) {
+        // Counted pixels are marked even when the volume was dropped to 0.
+        for (const cv::Point& pixel : sel_pixels) {
+            cv::circle(display_image, pixel, 1, cv::Scalar(0, 255, 0), -1, 8, 0);
+        }
         const cv::Scalar red(0, 0, 255);
         cv::putText(display_image, volume_text, cv::Point(10, 15), cv::FONT_HERSHEY_SIMPLEX, 0.5,
                     red, 0, 8, false);

@@ -4,6 +4,7 @@
 #include <opencv2/core.hpp>
 
 #include "ground_volume/volume_measurer.h"
+#include "tests/support/ground_capture.h"
 #include "tests/support/ground_scene.h"
 
 namespace {
@@ -89,10 +90,9 @@ TEST(ProcessFrame, AllZeroFrameShowsBlackAndFailsSelection) {
     const ground_scene::Frame frame = ground_scene::flat_frame(0);
     VolumeMeasurer m;
     cv::Mat out;
-    testing::internal::CaptureStdout();
-    const bool ok = m.process_frame(frame.data(), &out);
-    std::fflush(stdout);
-    const std::string printed = testing::internal::GetCapturedStdout();
+    bool ok = true;
+    const std::string printed =
+        ground_scene::printed_by([&] { ok = m.process_frame(frame.data(), &out); });
 
     EXPECT_FALSE(ok);
     EXPECT_EQ(printed, "select_points_by_center select points less than 50;\n");

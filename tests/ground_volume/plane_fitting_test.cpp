@@ -7,6 +7,7 @@
 
 #include "geometry/seed_clock.h"
 #include "ground_volume/volume_measurer.h"
+#include "tests/support/ground_capture.h"
 #include "tests/support/ground_scene.h"
 
 namespace {
@@ -52,10 +53,9 @@ TEST_F(PlaneFittingMembers, LeastSquaresFitGivesTheUnitNormalWithNonPositiveOffs
 TEST_F(PlaneFittingMembers, RansacReportsInputFitAndShareOnOneLine) {
     const std::vector<Eigen::Vector3f> points = scattered_floor(1000.0f);
     float mean_dist = -1.0f;
-    testing::internal::CaptureStdout();
-    const bool ok = m.ransacPlaneFitting(points, 100, 15.0f, &mean_dist, true);
-    std::fflush(stdout);
-    const std::string printed = testing::internal::GetCapturedStdout();
+    bool ok = false;
+    const std::string printed = ground_scene::printed_by(
+        [&] { ok = m.ransacPlaneFitting(points, 100, 15.0f, &mean_dist, true); });
 
     ASSERT_TRUE(ok);
     EXPECT_EQ(printed.rfind("ransc times: ", 0), 0u) << printed;
@@ -71,9 +71,9 @@ TEST_F(PlaneFittingMembers, RansacRejectsFewerThanFiftyPointsWithAZeroPlane) {
     points.resize(49);
     m.plane = {Eigen::Vector3f(0, 0, 1), -5.0f};
     float mean_dist = 0;
-    testing::internal::CaptureStdout();
-    EXPECT_FALSE(m.ransacPlaneFitting(points, 100, 15.0f, &mean_dist, true));
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+    EXPECT_EQ(ground_scene::printed_by([&] {
+                  EXPECT_FALSE(m.ransacPlaneFitting(points, 100, 15.0f, &mean_dist, true));
+              }),
               "ransacPlaneFitting  numPoints less than 50;  \nnumPoints  49\n");
     EXPECT_EQ(m.plane.normal, Eigen::Vector3f::Zero());
     EXPECT_EQ(m.plane.d, 0.0f);
@@ -83,16 +83,15 @@ TEST_F(PlaneFittingMembers, RansacGatesCandidatesByThePreviousNormal) {
     const std::vector<Eigen::Vector3f> points = scattered_floor(1000.0f);
     m.prev_plane = {ground_scene::tilted_normal(30.0 * M_PI / 180.0), -1000.0f};
     float mean_dist = 3.5f;
-    testing::internal::CaptureStdout();
-    EXPECT_FALSE(m.ransacPlaneFitting(points, 100, 15.0f, &mean_dist, false));
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+    EXPECT_EQ(ground_scene::printed_by([&] {
+                  EXPECT_FALSE(m.ransacPlaneFitting(points, 100, 15.0f, &mean_dist, false));
+              }),
               "输入121个点，参与拟合0个点；占比： 0\nransacPlaneFitting failed !!\n");
     EXPECT_EQ(mean_dist, 3.5f);
     EXPECT_FALSE(m.plane.normal.z() > 0.0f);
 
-    testing::internal::CaptureStdout();
-    EXPECT_TRUE(m.ransacPlaneFitting(points, 100, 15.0f, &mean_dist, true));
-    testing::internal::GetCapturedStdout();
+    ground_scene::printed_by(
+        [&] { EXPECT_TRUE(m.ransacPlaneFitting(points, 100, 15.0f, &mean_dist, true)); });
 }
 
 TEST_F(PlaneFittingMembers, PlaneSelectionTakesEveryFourthPixelColumnFirstAndNeedsFifty) {
@@ -107,9 +106,7 @@ TEST_F(PlaneFittingMembers, PlaneSelectionTakesEveryFourthPixelColumnFirstAndNee
     EXPECT_EQ(m.sel_points[80], m.all_points[4 * kWidth]);
 
     m.plane.d = -1100.0f;
-    testing::internal::CaptureStdout();
-    EXPECT_FALSE(m.select_points_by_plane(25));
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+    EXPECT_EQ(ground_scene::printed_by([&] { EXPECT_FALSE(m.select_points_by_plane(25)); }),
               "select_points_by_plane select points less than 50;\n");
     EXPECT_TRUE(m.sel_pixels.empty());
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ground_volume/volume_measurer.h"
+#include "tests/support/ground_capture.h"
 #include "tests/support/ground_scene.h"
 
 namespace {
@@ -32,10 +33,8 @@ struct Measured {
 
 Measured measure(VolumeMeasurer& m, const ground_scene::Frame& frame) {
     Measured result;
-    testing::internal::CaptureStdout();
-    result.ok = m.process_frame(frame.data(), &result.view);
-    std::fflush(stdout);
-    result.line = testing::internal::GetCapturedStdout();
+    result.line =
+        ground_scene::printed_by([&] { result.ok = m.process_frame(frame.data(), &result.view); });
     return result;
 }
 
@@ -178,9 +177,8 @@ TEST(VolumeReport, EmptyFloorReportsZero) {
 
 TEST(VolumeReport, MeasuringWithoutAFrameCountsNothing) {
     VolumeMeasurer m = calibrated_measurer();
-    testing::internal::CaptureStdout();
-    EXPECT_TRUE(m.measure_volume());
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "volume:0cm3   occupancy:0.00%\n");
+    EXPECT_EQ(ground_scene::printed_by([&] { EXPECT_TRUE(m.measure_volume()); }),
+              "volume:0cm3   occupancy:0.00%\n");
 }
 
 }  // namespace
