@@ -3,8 +3,8 @@
 #include "geometry/depth_frame.h"
 #include "ground_volume/volume_measurer.h"
 
-// The console colour command of the original console has no meaning on a
-// terminal here, so nothing is issued for it.
+// No console colour command is issued: it means nothing on a Linux terminal,
+// and a shell spawned for it on every frame would only print an error.
 bool VolumeMeasurer::prepare_depth_frame(const uint16_t* depth) {
     const size_t samples = static_cast<size_t>(width) * static_cast<size_t>(height);
     depth_data.assign(depth, depth + samples);

@@ -31,7 +31,9 @@ public:
     // Calibration points inside region_polygon, and the corner marks.
     bool select_points_by_center();
 
-    // Plane fits shared with the box measurer.
+    // Plane fits, the same as the box measurer's; calibration uses
+    // fit_plane_eigen, nothing in the program calls the other three. These
+    // keep pixels as x = column, y = row and need at least 50 points.
     bool fit_plane_eigen(const std::vector<Eigen::Vector3f>& points, Eigen::Vector3f& normal,
                          float& d);
     bool ransacPlaneFitting(const std::vector<Eigen::Vector3f>& points, int iterations,
