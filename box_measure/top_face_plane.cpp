@@ -7,6 +7,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "box_measure/box_measurer.h"
+#include "box_measure/plane_thresholds.h"
 #include "geometry/plane_fit.h"
 #include "geometry/polygon_inside.h"
 
@@ -143,14 +144,13 @@ bool BoxMeasurer::keep_center_region() {
 bool BoxMeasurer::fit_top_plane(int max_iterate) {
     if (!ransacPlaneFitting(sel_points, 100, 15.0f, &mean_dist, true)) return false;
     prev_plane = plane;
-    select_points_by_plane(static_cast<int>(std::max(25.0, 3.5 * mean_dist)));
+    select_points_by_plane(boxplane::selection_threshold(mean_dist));
     keep_center_region();
 
     for (int num_iterate = 0; num_iterate < max_iterate; ++num_iterate) {
-        const float ransac_threshold = static_cast<float>(std::max(20.0, 2.5 * mean_dist));
+        const float ransac_threshold = boxplane::refit_threshold(mean_dist);
         if (!ransacPlaneFitting(sel_points, 100, ransac_threshold, &mean_dist, false)) return false;
-        if (!select_points_by_plane(static_cast<int>(std::max(25.0, 3.5 * mean_dist))))
-            return false;
+        if (!select_points_by_plane(boxplane::selection_threshold(mean_dist))) return false;
         keep_center_region();
         if (plane.normal.dot(prev_plane.normal) > 0.999) {
             std::cout << "num_iterate: " << num_iterate << std::endl;

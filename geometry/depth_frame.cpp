@@ -16,23 +16,23 @@ void depth_gradient(const uint16_t* depth, int width, int height, cv::Mat& gradi
 }
 
 void spike_filter(const uint16_t* depth, int width, int height, cv::Mat& filtered) {
+    const cv::Mat frame(height, width, CV_16UC1, const_cast<uint16_t*>(depth));
+    // Zero padding leaves each block sum to the samples inside the frame.
+    cv::Mat sums;
+    cv::boxFilter(frame, sums, CV_32S, cv::Size(3, 3), cv::Point(-1, -1), false,
+                  cv::BORDER_CONSTANT);
     filtered.create(height, width, CV_16UC1);
     for (int k = 0; k < height; ++k) {
-        const int r0 = k > 0 ? k - 1 : 0;
-        const int r1 = k + 1 < height ? k + 1 : height - 1;
+        const int rows_in = 1 + (k > 0) + (k + 1 < height);
+        const uint16_t* in = frame.ptr<uint16_t>(k);
+        const int32_t* sum = sums.ptr<int32_t>(k);
         uint16_t* out = filtered.ptr<uint16_t>(k);
         for (int l = 0; l < width; ++l) {
-            const int c0 = l > 0 ? l - 1 : 0;
-            const int c1 = l + 1 < width ? l + 1 : width - 1;
-            int sum = 0;
-            for (int r = r0; r <= r1; ++r) {
-                const uint16_t* row = depth + static_cast<size_t>(r) * width;
-                for (int c = c0; c <= c1; ++c) sum += row[c];
-            }
-            const int count = (r1 - r0 + 1) * (c1 - c0 + 1);
-            const int mean = sum / count;
-            const uint16_t sample = depth[static_cast<size_t>(k) * width + l];
-            out[l] = sample > mean + 300 ? 0 : sample;
+            const int count = rows_in * (1 + (l > 0) + (l + 1 < width));
+            // sample > sum / count + 300 with the mean truncated is, for an
+            // integer sample, the same as (sample - 300) * count > sum.
+            const bool spike = (static_cast<int>(in[l]) - 300) * count > sum[l];
+            out[l] = spike ? 0 : in[l];
         }
     }
 }

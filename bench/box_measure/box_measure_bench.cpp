@@ -1,0 +1,80 @@
+// Per-frame cost of the box measurer on rendered 640x480 boxes: frame
+// preparation with back-projection, and the measurement up to length and
+// width (plane fit, edge lines, corners).
+#include <iostream>
+#include <sstream>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include "box_measure/box_measurer.h"
+#include "camera_sim/scene.h"
+#include "geometry/seed_clock.h"
+
+namespace {
+
+constexpr int kWidth = 640;
+constexpr int kHeight = 480;
+
+int64_t fixed_seconds() { return 1700000000; }
+
+std::vector<uint16_t> rendered_box(const BoxMeasurer& m, float yaw, uint32_t seed) {
+    qvsim::BoxScene scene;
+    scene.box_yaw_deg = yaw;
+    qvsim::PinholeIntrinsics in;
+    in.fx = m.intrinsics.fx;
+    in.fy = m.intrinsics.fy;
+    in.cx = m.intrinsics.cx;
+    in.cy = m.intrinsics.cy;
+    return qvsim::render_depth(scene, in, kWidth, kHeight, seed);
+}
+
+// The measurer prints every stage; keep the console out of the timing.
+class QuietStdout {
+public:
+    QuietStdout() : saved_(std::cout.rdbuf(sink_.rdbuf())) {}
+    ~QuietStdout() { std::cout.rdbuf(saved_); }
+
+private:
+    std::ostringstream sink_;
+    std::streambuf* saved_;
+};
+
+void BM_PrepareAndBackProject(benchmark::State& state) {
+    BoxMeasurer m;
+    const std::vector<uint16_t> frame = rendered_box(m, 8.0f, 1);
+    cv::Mat view;
+    for (auto _ : state) {
+        m.prepare_depth_frame(frame.data(), view);
+        m.depth_to_points();
+        benchmark::DoNotOptimize(m.all_points.data());
+    }
+}
+BENCHMARK(BM_PrepareAndBackProject)->Unit(benchmark::kMillisecond);
+
+void BM_MeasureToLengthAndWidth(benchmark::State& state) {
+    geom::set_seed_seconds_source(fixed_seconds);
+    BoxMeasurer m;
+    const std::vector<uint16_t> frame = rendered_box(m, static_cast<float>(state.range(0)), 2);
+    cv::Mat view;
+    // The stages leave the kept frame and its gradient image as they are, so
+    // one preparation serves every iteration.
+    m.prepare_depth_frame(frame.data(), view);
+    QuietStdout quiet;
+    bool ok = true;
+    for (auto _ : state) {
+        m.depth_to_points();
+        m.center_row_begin = kHeight / 2 - 15;
+        m.center_row_end = kHeight / 2 + 15;
+        m.center_col_begin = kWidth / 2 - 15;
+        m.center_col_end = kWidth / 2 + 15;
+        ok = m.select_points_by_center() && m.fit_top_plane(5) && m.cal_box_length_width() && ok;
+    }
+    geom::set_seed_seconds_source(nullptr);
+    if (!ok) state.SkipWithError("measurement failed on the rendered box");
+}
+BENCHMARK(BM_MeasureToLengthAndWidth)->Arg(8)->Arg(30)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
