@@ -1,6 +1,7 @@
 #include <cmath>
 #include <iomanip>
 #include <iostream>
+#include <limits>
 #include <opencv2/imgproc.hpp>
 #include <sstream>
 #include <string>
@@ -47,7 +48,11 @@ bool VolumeMeasurer::measure_volume() {
     volume /= kMm3PerCm3;
     if (volume < kMinVolume) volume = 0.0;
 
-    const int volume_cm3 = static_cast<int>(volume);
+    // Truncated toward zero; a volume beyond the int range (only reachable
+    // with extreme intrinsics or pixel_factor) is shown as the largest int.
+    const int volume_cm3 = volume < static_cast<double>(std::numeric_limits<int>::max())
+                               ? static_cast<int>(volume)
+                               : std::numeric_limits<int>::max();
     std::ostringstream occupancy;
     occupancy << std::fixed << std::setprecision(2) << volume / kOccupancyDivisor;
     const std::string volume_text = "V:" + std::to_string(volume_cm3) + "cm3";

@@ -163,6 +163,15 @@ TEST(VolumeReport, DrawsBothTextsInRedAndRepeatsTheSameResult) {
     EXPECT_EQ(cv::countNonZero(red(cv::Rect(0, 40, 320, 160))), 0);
 }
 
+TEST(VolumeReport, VolumeBeyondTheIntRangeIsShownAsTheLargestInt) {
+    ground_scene::Frame frame = ground_scene::flat_frame(1000);
+    ground_scene::fill_rect(frame, cv::Rect(140, 100, 40, 40), 700);
+    VolumeMeasurer m = calibrated_measurer();
+    m.pixel_factor = 1e12;
+    const Measured r = measure(m, frame);
+    EXPECT_EQ(r.line.rfind("volume:2147483647cm3   occupancy:", 0), 0u) << r.line;
+}
+
 TEST(VolumeReport, EmptyFloorReportsZero) {
     const ground_scene::Frame frame = ground_scene::flat_frame(1000);
     VolumeMeasurer m = calibrated_measurer();
