@@ -31,6 +31,9 @@ Device* find_device(Library& lib, uint32_t id) {
 
 // Logs the call; returns the code of an injected failure, or 0.
 int enter(Library& lib, const char* name, std::vector<long long> args, uint32_t device_id) {
+    if (lib.log.size() >= 2 * kCallLogKept) {
+        lib.log.erase(lib.log.begin(), lib.log.begin() + static_cast<long>(kCallLogKept));
+    }
     lib.log.push_back({name, std::move(args)});
     for (const Failure& f : lib.failures) {
         if (f.call == name && (f.device_id == 0 || f.device_id == device_id)) return f.code;

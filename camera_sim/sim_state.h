@@ -3,6 +3,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <mutex>
@@ -16,6 +17,9 @@ namespace qvsim {
 
 constexpr int kFramesPerSecond = 30;
 constexpr int kFrameTypeSlots = 5;  // indexed by frame type 1..4
+// The call log keeps at least this many of the latest calls, so that a long
+// run of the program does not grow it without bound.
+constexpr size_t kCallLogKept = 100000;
 
 struct PushedSet {
     std::vector<FrameInfo> infos;
