@@ -51,7 +51,9 @@ bool BoxMeasurer::estimate_side_height(const int& lowest_index, const int& secon
     const float ify = static_cast<float>(1.0 / intrinsics.fy);
 
     // The camera-space point seen at an image position, or false when the
-    // position lies outside the frame (its sample is never read).
+    // position lies outside the frame (its sample is never read) or its sample
+    // holds no measurement: a 0 would stand for a point at the camera centre
+    // and pull the averaged height about one camera distance off.
     auto point_at = [&](const cv::Point2f& pos, Eigen::Vector3f& point) {
         if (!(pos.x >= 0.0f && pos.x < static_cast<float>(width) && pos.y >= 0.0f &&
               pos.y < static_cast<float>(height))) {
@@ -61,6 +63,7 @@ bool BoxMeasurer::estimate_side_height(const int& lowest_index, const int& secon
             static_cast<size_t>(static_cast<int>(pos.y)) * static_cast<size_t>(width) +
             static_cast<size_t>(static_cast<int>(pos.x));
         if (index >= depth_data.size()) return false;
+        if (depth_data[index] == 0) return false;
         const float z = static_cast<float>(depth_data[index]);
         point = Eigen::Vector3f((z * (pos.x - intrinsics.cx)) * ifx,
                                 (z * (pos.y - intrinsics.cy)) * ify, z);
@@ -120,8 +123,8 @@ bool BoxMeasurer::estimate_side_height(const int& lowest_index, const int& secon
             pass_steps[k - 1] = n.x() * step.x() + n.y() * step.y() + n.z() * step.z();
             pass_near[k - 1] = to_cv(x1);
         }
-        // A lower-line sample outside the frame leaves the pass incomplete,
-        // like an upper-line corner outside it.
+        // A sample outside the frame or without depth leaves the pass
+        // incomplete, like an upper-line corner outside the frame.
         if (!complete) {
             std::cout << "There are no conditions for calculating height_2;" << std::endl;
             continue;

@@ -115,6 +115,29 @@ TEST(CalBoxHeight, TiltedViewEstimatesFromTheSideFaceThenMeasuresAroundTheBody) 
     EXPECT_NEAR(std::sqrt(moved.dot(moved)), estimate, 0.05f);
 }
 
+TEST(EstimateSideHeight, SamplesWithoutDepthNeverEnterTheAverage) {
+    // One pixel in twenty has no return, so many passes meet a 0 sample.
+    qvsim::BoxScene scene = boxtest::tilted_scene(1.5f);
+    scene.dropout_fraction = 0.05f;
+    int averaged = 0;
+    for (uint32_t seed = 1; seed <= 12; ++seed) {
+        BoxMeasurer m;
+        boxtest::load_true_top_face(m, scene, seed);
+        int lowest = -1;
+        int second = -1;
+        m.find_lowest_corners(&lowest, &second);
+        const auto lines =
+            lines_of(capture_stdout_of([&] { m.estimate_side_height(lowest, second); }));
+        for (const std::string& line : lines) {
+            if (!starts_with(line, " temp_height:    ")) continue;
+            ++averaged;
+            std::istringstream heights(line.substr(17));
+            for (float h; heights >> h;) EXPECT_NEAR(h, scene.box_height_mm, 25.0f) << seed;
+        }
+    }
+    EXPECT_GE(averaged, 6);
+}
+
 TEST(EstimateSideHeight, WalkLeavingTheFrameSkipsEveryDepthOutsideIt) {
     // The lowest edge starts near the bottom of the frame; the walk along the
     // side face soon takes the lower sample line, then the edge, below it.
