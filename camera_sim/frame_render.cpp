@@ -120,14 +120,16 @@ const FrameCache::Entry& noiseless(FrameCache* cache, int frame_type, int w, int
     return *entry;
 }
 
-// ToF edges mix the near and far returns; the trail filter drops the far one.
-void drop_trailing_pixels(uint16_t* depth, int w, int h) {
-    std::vector<uint8_t> drop(static_cast<size_t>(w) * h, 0);
+// At a depth step a ToF pixel mixes the near and the far return, so the far
+// side of the step reads somewhere in between ("trailing" pixels). The trail
+// filter removes those pixels; without it they stay.
+void trailing_pixels(uint16_t* depth, int w, int h, bool filter, uint32_t seed) {
+    std::vector<uint16_t> nearer(static_cast<size_t>(w) * h, 0);  // near side of a step, 0: none
     auto mark = [&](size_t a, size_t b) {
         if (depth[a] == 0 || depth[b] == 0) return;
         const int jump = static_cast<int>(depth[a]) - static_cast<int>(depth[b]);
-        if (jump > kEdgeJumpMm) drop[a] = 1;
-        if (-jump > kEdgeJumpMm) drop[b] = 1;
+        if (jump > kEdgeJumpMm) nearer[a] = depth[b];
+        if (-jump > kEdgeJumpMm) nearer[b] = depth[a];
     };
     for (int y = 0; y < h; ++y) {
         for (int x = 0; x < w; ++x) {
@@ -136,8 +138,15 @@ void drop_trailing_pixels(uint16_t* depth, int w, int h) {
             if (y + 1 < h) mark(i, i + w);
         }
     }
-    for (size_t i = 0; i < drop.size(); ++i) {
-        if (drop[i]) depth[i] = 0;
+    FastRandom random(seed);
+    for (size_t i = 0; i < nearer.size(); ++i) {
+        if (nearer[i] == 0) continue;
+        if (filter) {
+            depth[i] = 0;
+            continue;
+        }
+        const float mix = 0.2f + 0.6f * random.uniform();
+        depth[i] = to_sample(depth[i] + mix * (static_cast<float>(nearer[i]) - depth[i]));
     }
 }
 
@@ -146,7 +155,7 @@ void depth_frame(const std::vector<float>& z, const BoxScene& scene, const Senso
     // Shot noise: a longer integration collects more light.
     const float noise = scene.noise_mm / std::sqrt(exposure(s)) * (s.filter ? 0.5f : 1.0f);
     add_depth_noise(z.data(), z.size(), noise, scene.dropout_fraction, seed, out);
-    if (s.trail_filter) drop_trailing_pixels(out, w, h);
+    trailing_pixels(out, w, h, s.trail_filter, seed ^ 0x5A5A5A5Au);
 }
 
 void ir_frame(const std::vector<float>& amplitude, const SensorSettings& s, uint32_t seed,

@@ -18,7 +18,7 @@ constexpr int kIntegralTimeDefault = 800;
 struct SensorSettings {
     int integral_time = kIntegralTimeDefault;
     bool filter = false;       // smoothing: halves the depth noise
-    bool trail_filter = true;  // removes the far pixel at depth edges
+    bool trail_filter = true;  // removes the mixed pixels at depth steps
     bool mirror = false;
     bool flip = false;
 };

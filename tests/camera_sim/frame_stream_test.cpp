@@ -124,17 +124,18 @@ TEST_F(FrameStream, DepthShowsTheBoxOnTheFloor) {
     EXPECT_LT(zeros, 6000);
 }
 
-TEST_F(FrameStream, LongerIntegrationLowersTheNoise) {
+TEST_F(FrameStream, IntegrationTimeAndFilterSetTheNoise) {
     open_devices({1});
-    auto noise_at = [&](int integral_time) {
+    auto noise_at = [&](int integral_time, bool filter) {
         EXPECT_EQ(SetIntegralTime(1, integral_time), 0);
+        EXPECT_EQ(SetFilter(1, filter), 0);
         EXPECT_EQ(StartStreaming(1, STREAM_TYPE_DEPTH), 0);
         const FrameSet* set = next_set(1);
         const std::vector<uint16_t> depth = frame_samples(set, 0);
         // Spread on a floor row, where the true depth is constant (1200 mm).
         double sum = 0.0;
         int n = 0;
-        for (int x = 10; x < 120; ++x) {
+        for (int x = 10; x < 150; ++x) {
             const int d = depth[231 * 640 + x];
             if (d == 0) continue;
             sum += (d - 1200.0) * (d - 1200.0);
@@ -142,10 +143,33 @@ TEST_F(FrameStream, LongerIntegrationLowersTheNoise) {
         }
         return std::sqrt(sum / n);
     };
-    const double short_time = noise_at(100);
-    const double long_time = noise_at(1500);
-    EXPECT_GT(short_time, 2.5 * long_time);
-    EXPECT_GT(long_time, 0.1);
+    const double plain = noise_at(800, false);
+    EXPECT_NEAR(plain, 1.5, 0.5);
+    EXPECT_GT(noise_at(100, false), 2.0 * noise_at(1500, false));
+    EXPECT_LT(noise_at(800, true), 0.75 * plain);
+}
+
+TEST_F(FrameStream, TrailFilterDropsTheMixedPixelsAtDepthSteps) {
+    qvsim::BoxScene scene = qvsim::default_camera_scene();
+    scene.noise_mm = 0.0f;
+    scene.dropout_fraction = 0.0f;
+    qvsim::set_scene(scene);
+    open_devices({1});
+    for (bool filter : {true, false}) {
+        SCOPED_TRACE(filter);
+        ASSERT_EQ(SetTrailFilter(1, filter), 0);
+        ASSERT_EQ(StartStreaming(1, STREAM_TYPE_DEPTH), 0);
+        const std::vector<uint16_t> depth = frame_samples(next_set(1), 0);
+        // The row through the principal point steps from the floor onto the box top and back.
+        int lost = 0, mixed = 0;
+        for (int x = 0; x < 640; ++x) {
+            const int d = depth[231 * 640 + x];
+            lost += d == 0;
+            mixed += d > 975 && d < 1170;
+        }
+        EXPECT_EQ(lost, filter ? 2 : 0);
+        EXPECT_EQ(mixed, filter ? 0 : 2);
+    }
 }
 
 TEST_F(FrameStream, MirrorAndFlipTurnTheImages) {

@@ -1,4 +1,5 @@
 // Registration of depth onto the colour frame, and the depth colour map.
+#include <opencv2/imgproc.hpp>
 #include <vector>
 
 #include "tests/camera_sim/sim_fixture.h"
@@ -51,6 +52,30 @@ TEST_F(ImageCalls, RegisteredDepthAndColourAgreeOnTheBox) {
         const int fx = r.w / 40;
         EXPECT_NEAR(r.depth[static_cast<size_t>(cy) * r.w + fx], 1200, 12);
         EXPECT_NEAR(r.pixel(fx, cy)[2], r.pixel(fx, cy)[0], 12);
+    }
+}
+
+TEST_F(ImageCalls, ColourFrameDecodesWithTheStandardYuyvConversion) {
+    open_devices({1});
+    ASSERT_EQ(SetFrameResolution(1, FRAME_TYPE_RGB, RESOLUTION_CODE_4), 0);
+    ASSERT_EQ(StartStreaming(1, STREAM_TYPE_DEPTH_RGB), 0);
+    const FrameSet* set = next_set(1);
+    ASSERT_NE(set, nullptr);
+    ASSERT_EQ(set->frame_infos[1].frame_type, FRAME_TYPE_RGB);
+    const uint8_t* yuyv = set->samples + 640 * 480 * 2;
+    const cv::Mat packed(720, 1280, CV_8UC2, const_cast<uint8_t*>(yuyv));
+    cv::Mat bgr;
+    cv::cvtColor(packed, bgr, cv::COLOR_YUV2BGR_YUY2);
+    const cv::Vec3b box = bgr.at<cv::Vec3b>(360, 640);
+    const cv::Vec3b floor = bgr.at<cv::Vec3b>(360, 30);
+    EXPECT_GT(box[2], box[0] + 60);  // brown: red well above blue
+    EXPECT_NEAR(floor[2], floor[0], 12);
+    EXPECT_GT(floor[1], 60);
+    // GetRGBD's own decoding agrees with the standard one.
+    const Registered r = register_set(set);
+    for (int x : {30, 640, 1200}) {
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(r.pixel(x, 360)[c], bgr.at<cv::Vec3b>(360, x)[c], 3);
     }
 }
 
