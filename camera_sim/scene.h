@@ -22,7 +22,8 @@ struct BoxScene {
     float box_center_x_mm = 0.0f;       // offset of the box's footprint centre on the floor
     float box_center_y_mm = 0.0f;       //   from the point under the optical axis
     float floor_distance_mm = 1200.0f;  // camera centre to floor along the optical axis
-    float camera_tilt_deg = 4.0f;       // camera pitch about its x axis; > 0 shows a side face
+    float camera_tilt_deg = 4.0f;       // camera pitch about its x axis; a side face shows once
+                                        // the camera looks past the box edge (about 10 degrees)
     float noise_mm = 1.5f;              // standard deviation of the depth noise
     float dropout_fraction = 0.002f;    // share of pixels with no return (0)
     bool has_box = true;
