@@ -1,5 +1,5 @@
 # Checks the dynamic symbol table and the dependencies of libheadtally.so.
-#   cmake -DLIBRARY=<path> -DNM=<nm> -DREADELF=<readelf> -P check_exports.cmake
+#   cmake -DLIBRARY=<path> -DNM=<nm> -DREADELF=<readelf> [-DLDD=<ldd>] -P check_exports.cmake
 # Every symbol of the counter's interface must be exported, nothing else of
 # ours may be, and no OpenCV library may be needed.
 execute_process(COMMAND ${NM} -D --defined-only -C ${LIBRARY}
@@ -76,7 +76,7 @@ foreach(name ${names})
   if(NOT found EQUAL -1)
     continue()
   endif()
-  if(name MATCHES "std::|__gnu_cxx::|^operator (new|delete)|^_init$|^_fini$|^_edata$|^_end$|^__bss_start$|^__(a|ub)san|^__sanitizer|^__lsan")
+  if(name MATCHES "std::|__gnu_cxx::|^operator (new|delete)|^_init$|^_fini$|^_edata$|^_end$|^__bss_start$|^__(a|ub)san|^__odr_asan|^__sanitizer|^__lsan")
     continue()
   endif()
   message(SEND_ERROR "exported but not part of the interface: ${name}")
@@ -94,6 +94,12 @@ endif()
 execute_process(COMMAND ${READELF} -d ${LIBRARY} OUTPUT_VARIABLE dyn_out)
 if(dyn_out MATCHES "opencv")
   message(SEND_ERROR "libheadtally.so depends on OpenCV")
+endif()
+if(LDD)
+  execute_process(COMMAND ${LDD} ${LIBRARY} OUTPUT_VARIABLE ldd_out)
+  if(ldd_out MATCHES "opencv")
+    message(SEND_ERROR "libheadtally.so loads OpenCV: ${ldd_out}")
+  endif()
 endif()
 if(NOT dyn_out MATCHES "SONAME")
   message(SEND_ERROR "libheadtally.so has no SONAME")

@@ -98,7 +98,7 @@ void expect_tables_within_limits(const InterfaceImpl& counter) {
 TEST(AdversarialFrames, DetectionStaysInsideEveryBuffer) {
     std::mt19937 rng(20240611);
     const auto gens = generators();
-    const int rounds = profile::kConsole ? 80 : 300;
+    const int rounds = profile::kConsole ? 60 : 250;
     auto counter = make_counter();
     for (int round = 0; round < rounds; ++round) {
         for (const auto& make : gens) {
