@@ -1,14 +1,15 @@
 // Per-frame cost of the box measurer on rendered 640x480 boxes: frame
 // preparation with back-projection, and the measurement up to length and
 // width (plane fit, edge lines, corners).
+#include <benchmark/benchmark.h>
+
 #include <iostream>
 #include <sstream>
 #include <vector>
 
-#include <benchmark/benchmark.h>
-
 #include "box_measure/box_measurer.h"
 #include "camera_sim/scene.h"
+#include "geometry/plane_fit.h"
 #include "geometry/seed_clock.h"
 
 namespace {
@@ -74,6 +75,33 @@ void BM_MeasureToLengthAndWidth(benchmark::State& state) {
     if (!ok) state.SkipWithError("measurement failed on the rendered box");
 }
 BENCHMARK(BM_MeasureToLengthAndWidth)->Arg(8)->Arg(30)->Unit(benchmark::kMillisecond);
+
+// The plane fit's hot loop at its largest: a whole-frame grid of 19,200
+// points, half of them off the plane, so no candidate stops the search early.
+void BM_RansacPlaneSearchFullGrid(benchmark::State& state) {
+    geom::set_seed_seconds_source(fixed_seconds);
+    cv::RNG rng(3);
+    std::vector<Eigen::Vector3f> points;
+    for (int r = 0; r < kHeight; r += 4) {
+        for (int c = 0; c < kWidth; c += 4) {
+            const float z =
+                (points.size() % 2) ? 1000.0f + rng.gaussian(2.0) : rng.uniform(500.0f, 1500.0f);
+            points.emplace_back(static_cast<float>(c - 320), static_cast<float>(r - 240), z);
+        }
+    }
+    std::vector<Eigen::Vector3f> inliers;
+    inliers.reserve(points.size());
+    QuietStdout quiet;
+    for (auto _ : state) {
+        float mean = 0;
+        int count = 0;
+        geom::ransac_plane_search(points, 100, 20.0f, &mean, true, Eigen::Vector3f(0, 0, 1),
+                                  inliers, count);
+        benchmark::DoNotOptimize(count);
+    }
+    geom::set_seed_seconds_source(nullptr);
+}
+BENCHMARK(BM_RansacPlaneSearchFullGrid)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
