@@ -142,6 +142,25 @@ TEST_F(RawFrameFiles, AMeasurableDepthFrameIsSavedWithItsOwnSamples) {
     EXPECT_EQ(read_samples(files[0]), depth);
 }
 
+TEST_F(RawFrameFiles, ALaterFrameOfTheSameSecondReplacesTheEarlierOne) {
+    const std::vector<uint16_t> first = constant_frame(4, 4, 1);
+    const std::vector<uint16_t> second = constant_frame(4, 4, 2);
+    time_t before = 0;
+    time_t after = 1;
+    // Retried should the two saves straddle a second boundary.
+    for (int attempt = 0; attempt < 3 && before != after; ++attempt) {
+        fs::remove_all(directory_ / "depth");
+        before = time(nullptr);
+        save_raw_frame(0, first.data(), 2, 4, 4);
+        save_raw_frame(0, second.data(), 2, 4, 4);
+        after = time(nullptr);
+    }
+    ASSERT_EQ(before, after);
+    const std::vector<fs::path> files = files_in("depth");
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(read_samples(files[0]), second);
+}
+
 TEST_F(RawFrameFiles, AFileThatCannotBeWrittenInFullIsNotLeftBehind) {
     const std::vector<uint16_t> depth = ramp_frame(640, 480);
     rlimit saved{};
