@@ -36,10 +36,10 @@ struct zrc {
 };
 
 // Nearest to the camera first.
-PERSON_COUNTER_API bool cmp(zrc a, zrc b);
+PC_IMPL_API bool cmp(zrc a, zrc b);
 
 // Exported by the library, never read or written.
-extern PERSON_COUNTER_API int count_frame;
+extern PC_IMPL_API int count_frame;
 
 class PC_IMPL_API InterfaceImpl : public Interface {
 public:
