@@ -63,12 +63,7 @@ TEST(MeasureBox, MeasuresTheDefaultSceneAndReturnsTheDrawnView) {
     const cv::Mat prepared = view.clone();
     bool ok = false;
     const std::string out = boxframes::stdout_of([&] { ok = m.measure_box(view); });
-    if (!ok) {
-        // Until the height stage succeeds the frame ends there, view untouched.
-        EXPECT_EQ(cv::norm(view, prepared, cv::NORM_INF), 0.0) << out;
-        EXPECT_NE(out.find("box_length:   "), std::string::npos) << out;
-        return;
-    }
+    ASSERT_TRUE(ok) << out;
     EXPECT_NE(view.data, m.display_image.data);
     EXPECT_EQ(cv::norm(view, m.display_image, cv::NORM_INF), 0.0);
     EXPECT_GT(cv::norm(view, prepared, cv::NORM_INF), 0.0);
