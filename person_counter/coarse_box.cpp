@@ -80,6 +80,7 @@ int scan_cols(const unsigned short* depth, DepthBand band, int start, int step, 
 }  // namespace
 
 bool InterfaceImpl::get_new_rect(unsigned short* depth) {
+    if (zrc_cursor < 0 || zrc_cursor >= zrc_count) return false;
     const zrc seed = zrc_list[zrc_cursor];
     int z = seed.z;
     int row = seed.row;

@@ -23,8 +23,9 @@ void double_near_samples(const unsigned short* depth, unsigned short* copy) {
 }  // namespace
 
 bool InterfaceImpl::process(unsigned short* depth, int& in, int& out, cv::Mat& view) {
-    std::vector<unsigned short> copy(profile::kPixels);
-    double_near_samples(depth, copy.data());
+    // A missing frame counts as one without measurements.
+    std::vector<unsigned short> copy(profile::kPixels, 0);
+    if (depth != nullptr) double_near_samples(depth, copy.data());
     unsigned short* frame = copy.data();
 
     cv::Mat copy_image(profile::kHeight, profile::kWidth, CV_16UC1, frame);
@@ -53,7 +54,11 @@ bool InterfaceImpl::process(unsigned short* depth, int& in, int& out, cv::Mat& v
 #else
 bool InterfaceImpl::process(unsigned short* depth, int& in, int& out) {
     init_frame();
-    if (Get_zrc(depth)) {
+    if (depth == nullptr) {
+        // A missing frame has no candidates; the tracks still age.
+        zrc_cursor = -1;
+        zrc_count = 0;
+    } else if (Get_zrc(depth)) {
         while (get_zrc_headheight()) get_new_rect(depth);
     }
     clear_still_person();

@@ -43,6 +43,22 @@ TEST(CounterInterface, CountsAreAssignedNotAdded) {
     EXPECT_EQ(out, 0);
 }
 
+TEST(CounterInterface, MissingFrameCountsAsEmpty) {
+    auto counter = make_counter();
+    Interface& interface = *counter;
+    int in = 3;
+    int out = 4;
+#if defined(PERSON_COUNTER_CONSOLE)
+    cv::Mat view;
+    EXPECT_TRUE(interface.process(nullptr, in, out, view));
+#else
+    EXPECT_TRUE(interface.process(nullptr, in, out));
+#endif
+    EXPECT_EQ(in, 0);
+    EXPECT_EQ(out, 0);
+    EXPECT_EQ(counter->head_rect_count, 0);
+}
+
 TEST(CounterInterface, FreshCounterStartsFromItsTables) {
     auto counter = make_counter();
     EXPECT_EQ(counter->ground_z[0], profile::kGroundStart);
