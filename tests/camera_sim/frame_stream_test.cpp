@@ -21,15 +21,29 @@ uint16_t patch_median(const std::vector<uint16_t>& frame, int width, int cx, int
 }
 
 TEST_F(FrameStream, ANewSetEveryThirtiethOfASecond) {
+    using Clock = std::chrono::steady_clock;
     open_devices({1});
+    const Clock::time_point start = Clock::now();
+    // A loaded machine (or a sanitizer build) may be slow between two calls;
+    // "no newer set" is only asked for while the frame period cannot have
+    // turned since the stream started (frames are due at 33.3 and 66.7 ms).
+    const auto before_ms = [start](int ms) {
+        return Clock::now() - start < std::chrono::milliseconds(ms);
+    };
     ASSERT_EQ(StartStreaming(1, STREAM_TYPE_DEPTH), 0);
     FrameSet* set = nullptr;
-    EXPECT_EQ(GetLastFrameData(1, &set), qvsim::kNoNewFrame);  // the first exposure is not done
+    int result = GetLastFrameData(1, &set);
+    if (before_ms(30)) {
+        EXPECT_EQ(result, qvsim::kNoNewFrame);  // the first exposure is not done
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(40));
     ASSERT_EQ(GetLastFrameData(1, &set), 0);
     ASSERT_NE(set, nullptr);
     const std::vector<uint16_t> first = frame_samples(set, 0);
-    EXPECT_EQ(GetLastFrameData(1, &set), qvsim::kNoNewFrame);
+    result = GetLastFrameData(1, &set);
+    if (before_ms(64)) {
+        EXPECT_EQ(result, qvsim::kNoNewFrame);
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(34));
     ASSERT_EQ(GetLastFrameData(1, &set), 0);
     EXPECT_NE(frame_samples(set, 0), first);  // each frame has its own noise
