@@ -157,13 +157,19 @@ bool InterfaceImpl::create_dist_array() {
 
 bool InterfaceImpl::match_dist_array() {
     const int boxes = std::clamp(head_rect_count, 0, profile::kHeadRectTable);
-    const int rounds = std::min(boxes, active_count);
+    const int active = std::clamp(active_count, 0, profile::kTrackSlots);
+    const int rounds = std::min(boxes, active);
+    // Neither the track nor the box of a decided pair is chosen again.
+    auto retire = [&](int k, int l) {
+        for (int j = 0; j < boxes; ++j) dist_array[k][j] = kNoMatchScore;
+        for (int i = 0; i < active; ++i) dist_array[i][l] = kNoMatchScore;
+    };
     for (int round = 0; round < rounds; ++round) {
         double best_score = kNoMatchScore;
         double best_overlap = -5.0;
         int best_k = -1;
         int best_l = -1;
-        for (int k = 0; k < active_count; ++k) {
+        for (int k = 0; k < active; ++k) {
             for (int l = 0; l < boxes; ++l) {
                 if (dist_array[k][l] > best_score) {
                     best_score = dist_array[k][l];
@@ -180,6 +186,10 @@ bool InterfaceImpl::match_dist_array() {
         PersonTrack& track = persons_tract[active_list[best_k]];
         HeadRect& box = head_rects[best_l];
         const int n = track_length(track);
+        if (n < 1) {  // emptied since the tables were built
+            retire(best_k, best_l);
+            continue;
+        }
         const Rect last = track.rects[n - 1];
         const int dr = std::abs(box.center_row - track.center_rows[n - 1]);
         const int dc = std::abs(box.center_col - track.center_cols[n - 1]);
@@ -219,14 +229,14 @@ bool InterfaceImpl::match_dist_array() {
             }
         }
 
-        for (int l = 0; l < boxes; ++l) dist_array[best_k][l] = kNoMatchScore;
-        for (int k = 0; k < active_count; ++k) dist_array[k][best_l] = kNoMatchScore;
+        retire(best_k, best_l);
     }
     return true;
 }
 
 bool InterfaceImpl::clear_lost_person() {
-    for (int k = 0; k < active_count; ++k) {
+    const int active = std::clamp(active_count, 0, profile::kTrackSlots);
+    for (int k = 0; k < active; ++k) {
         const int t = active_list[k];
         PersonTrack& track = persons_tract[t];
         if (track.matched) continue;

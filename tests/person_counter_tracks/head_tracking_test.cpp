@@ -309,4 +309,16 @@ TEST(HeadTracking, ClearingASlotOutsideTheTableDoesNothing) {
     EXPECT_TRUE(c->clear_person_(0));
 }
 
+TEST(HeadTracking, MatchingSkipsATrackEmptiedAfterTheTablesWereBuilt) {
+    auto c = make_counter();
+    set_track(*c, 0, {scaled(200)}, scaled(320), scaled(80), scaled(80));
+    set_track(*c, 1, {scaled(200)}, scaled(330), scaled(80), scaled(80));
+    add_head_box(*c, scaled(200), scaled(320), scaled(80), scaled(80));
+    c->create_dist_array();
+    c->clear_person_(0);
+    EXPECT_TRUE(c->match_dist_array());
+    EXPECT_TRUE(c->persons_tract[0].rects.empty());
+    EXPECT_EQ(length(c->persons_tract[1]), 1) << "the box was not handed on in that round";
+}
+
 }  // namespace
