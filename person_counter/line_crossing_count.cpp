@@ -9,6 +9,10 @@
 
 namespace {
 
+// Track directions: up the image (counted in) and down (counted out).
+constexpr int kUp = 1;
+constexpr int kDown = 2;
+
 // Shared by both profiles.
 constexpr double kLineRatioCap = 0.65;
 constexpr double kJumpMark = 0.652;  // just above the cap: marks a jumped track
@@ -84,7 +88,7 @@ bool InterfaceImpl::judge_direction(int slot, int n) {
 
     const int change = track.center_rows[n - 1] - track.center_rows[n - 1 - kTurnSteps];
     int heading = 0;
-    if (std::abs(change) > profile::kDirectionDeadBand) heading = change < 0 ? 1 : 2;
+    if (std::abs(change) > profile::kDirectionDeadBand) heading = change < 0 ? kUp : kDown;
     if (heading != 0 && heading != track.direction) {
         // Restart before the turn, so that the way back is counted from there.
         track.counted = false;
@@ -122,7 +126,8 @@ bool InterfaceImpl::count_person_number(int slot, int n) {
         for (int s = 0; s < seeds; ++s) {
             const int r = seed_points[s].row;
             const int c = seed_points[s].col;
-            if (row_lo < r && r < row_hi && col_lo < c && c < col_hi && ++inside >= kCrowdSeeds) {
+            if (r <= row_lo || r >= row_hi || c <= col_lo || c >= col_hi) continue;
+            if (++inside == kCrowdSeeds) {
                 clear_person_(slot);
                 return false;
             }
@@ -163,7 +168,7 @@ bool InterfaceImpl::count_person_number(int slot, int n) {
             if (end_row > start_row + track.line_ratio * profile::kCountHeight) {
                 count_one_person(slot);
                 count_out += 1;
-                track.direction = 2;
+                track.direction = kDown;
             }
         }
     }
@@ -192,7 +197,7 @@ bool InterfaceImpl::count_person_number(int slot, int n) {
             if (start_row > end_row + track.line_ratio * profile::kCountHeight) {
                 count_one_person(slot);
                 count_in += 1;
-                track.direction = 1;
+                track.direction = kUp;
             }
         }
     }
