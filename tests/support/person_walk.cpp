@@ -109,6 +109,14 @@ std::vector<Sequence> standard_sequences(const person_scene::SceneSpec& spec) {
     s.push_back(
         with_length(spec, "three staggered",
                     {down(0, centre, 1.3), up(15, w * 3 / 10, 1.1), down(30, w * 7 / 10, 1.5)}));
+    // Down to four fifths of the height, a pause of one frame, and back up:
+    // the way back is counted from the turn.
+    {
+        const int turn = spec.height * 4 / 5;
+        const Walker there{0, top, turn, centre, 1.0, sway};
+        const Walker back{duration_frames(spec, there) + 1, turn, top, centre, 1.0, sway};
+        s.push_back(with_length(spec, "down and back, slow", {there, back}));
+    }
     // Two lanes, each with one person closely following another: all four
     // are in view together for a while.
     s.push_back(with_length(spec, "four at once",

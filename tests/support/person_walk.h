@@ -55,8 +55,8 @@ std::vector<std::uint16_t> frame_at(const person_scene::SceneSpec& spec, const S
 Crossings crossings(const person_scene::SceneSpec& spec, const Sequence& sequence);
 
 // The fixed set: single walkers down and up at slow, typical and brisk pace,
-// walkers side by side in the same and in opposite directions, and a few
-// staggered in one sequence.
+// one who turns back, walkers side by side in the same and in opposite
+// directions, and a few staggered in one sequence.
 std::vector<Sequence> standard_sequences(const person_scene::SceneSpec& spec);
 
 }  // namespace person_walk
