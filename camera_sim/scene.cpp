@@ -40,8 +40,10 @@ std::vector<uint16_t> render_depth(const BoxScene& scene, const PinholeIntrinsic
 BoxScene default_camera_scene() {
     BoxScene scene;
     // The camera must stand beyond the box's footprint edge for a side face
-    // to show: 1200 mm * sin(10 deg) = 208 mm > ~176 mm half extent after yaw.
-    scene.camera_tilt_deg = 10.0f;
+    // to show: 1200 mm * sin(9 deg) = 188 mm > ~176 mm half extent after yaw.
+    // Not much further: the strongest depth edge then moves from the top
+    // edge to the crease at the floor and the measured width grows with it.
+    scene.camera_tilt_deg = 9.0f;
     return scene;
 }
 

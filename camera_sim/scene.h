@@ -23,7 +23,7 @@ struct BoxScene {
     float box_center_y_mm = 0.0f;       //   from the point under the optical axis
     float floor_distance_mm = 1200.0f;  // camera centre to floor along the optical axis
     float camera_tilt_deg = 4.0f;       // camera pitch about its x axis; a side face shows once
-                                        // the camera looks past the box edge (about 10 degrees)
+                                        // the camera looks past the box edge (about 9 degrees)
     float noise_mm = 1.5f;              // standard deviation of the depth noise
     float dropout_fraction = 0.002f;    // share of pixels with no return (0)
     bool has_box = true;
@@ -38,7 +38,7 @@ std::vector<uint16_t> render_depth(const BoxScene& scene, const PinholeIntrinsic
                                    int height, uint32_t seed);
 
 // The scene the stand-in camera shows until a test sets another: BoxScene's
-// box, with the camera tilted enough (10 degrees) that one side face shows.
+// box, with the camera tilted enough (9 degrees) that one side face shows.
 BoxScene default_camera_scene();
 
 }  // namespace qvsim
