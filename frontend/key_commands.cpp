@@ -270,10 +270,10 @@ bool read_and_apply_intrinsics(uint32_t device_id, bool with_prefix) {
     if (with_prefix) std::cout << "read_instinsics: ";
     std::cout << fx << " " << fy << " " << cx << " " << cy << std::endl;
 
-    if (!fits_int(fx) || !fits_int(fy) || !fits_int(cx) || !fits_int(cy) || fx == 0.0f ||
-        fy == 0.0f) {
-        return false;
-    }
+    // Values that cannot be truncated into an int (and would poison every
+    // later frame) are printed but not copied. A zero focal length is copied:
+    // both consumers guard their divisions.
+    if (!fits_int(fx) || !fits_int(fy) || !fits_int(cx) || !fits_int(cy)) return false;
     box_measurer.intrinsics.fx = fx;
     box_measurer.intrinsics.fy = fy;
     box_measurer.intrinsics.cx = cx;

@@ -222,17 +222,25 @@ TEST_F(KeyCommands, UnusableIntrinsicsArePrintedButNotCopied) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     for (const qvsim::PinholeIntrinsics bad :
          {qvsim::PinholeIntrinsics{nan, 500.0f, 320.0f, 240.0f},
-          qvsim::PinholeIntrinsics{500.0f, 500.0f, 3.0e10f, 240.0f},
-          qvsim::PinholeIntrinsics{0.0f, 500.0f, 320.0f, 240.0f}}) {
+          qvsim::PinholeIntrinsics{500.0f, 500.0f, 3.0e10f, 240.0f}}) {
         qvsim::set_intrinsics(bad);
         IntrinsicsRecord record{};
         const std::string line = intrinsics_line(1, &record);
-        ASSERT_TRUE(std::isnan(record.fx) || record.fx == 0.0f || record.cx > 1.0e10f) << line;
+        ASSERT_TRUE(std::isnan(record.fx) || record.cx > 1.0e10f) << line;
         EXPECT_EQ(press('b', run), line);
         EXPECT_EQ(box_measurer.intrinsics.fx, kept.fx);
         EXPECT_EQ(box_measurer.intrinsics.cx, kept.cx);
         EXPECT_EQ(person_counter->fx, kept_fx);
     }
+}
+
+TEST_F(KeyCommands, AZeroFocalLengthIsCopiedLikeAnyOther) {
+    RunState run = start({1});
+    qvsim::set_intrinsics(qvsim::PinholeIntrinsics{0.0f, 0.0f, 320.5f, 240.5f});
+    EXPECT_EQ(press('b', run), "0 0 320.5 240.5\n");
+    EXPECT_EQ(box_measurer.intrinsics.fx, 0.0f);
+    EXPECT_EQ(person_counter->fy, 0);
+    EXPECT_EQ(person_counter->cx, 320);
 }
 
 TEST_F(KeyCommands, StopStreamingIsSilentAndKeepsTheDevicesOpened) {
