@@ -35,8 +35,84 @@ bool fit_plane_eigen(const std::vector<Eigen::Vector3f>& points, Eigen::Vector3f
 
 namespace {
 
-inline float plane_distance(const Eigen::Vector3f& n, float d, const Eigen::Vector3f& p) {
-    return std::fabs(n.dot(p) + d);
+// The points as three coordinate columns, so that the distance test of every
+// candidate runs over plain float arrays that the compiler vectorises.
+struct PointColumns {
+    std::vector<float> x, y, z;
+
+    explicit PointColumns(const std::vector<Eigen::Vector3f>& points) {
+        x.reserve(points.size());
+        y.reserve(points.size());
+        z.reserve(points.size());
+        for (const Eigen::Vector3f& p : points) {
+            x.push_back(p.x());
+            y.push_back(p.y());
+            z.push_back(p.z());
+        }
+    }
+};
+
+// |n . p + d| with the dot product summed as Eigen sums a 3-vector's,
+// x + (y + z), so every distance is bit for bit the one n.dot(p) gives.
+inline float plane_distance(float nx, float ny, float nz, float d, float x, float y, float z) {
+    return std::fabs(nx * x + (ny * y + nz * z) + d);
+}
+
+struct Tally {
+    int count;
+    float rough_sum;  // the inliers' distances summed in lanes, not in input order
+};
+
+// Inliers of one candidate: their number, exactly, and the sum of their
+// distances in whatever order the vectorised loop adds them.
+Tally tally_inliers(const PointColumns& c, float nx, float ny, float nz, float d, float threshold) {
+    const size_t n = c.x.size();
+    const float* x = c.x.data();
+    const float* y = c.y.data();
+    const float* z = c.z.data();
+    int count = 0;
+    float sum = 0;
+#pragma omp simd reduction(+ : count, sum)
+    for (size_t i = 0; i < n; ++i) {
+        const float dist = plane_distance(nx, ny, nz, d, x[i], y[i], z[i]);
+        const bool inlier = dist < threshold;
+        count += inlier;
+        sum += inlier ? dist : 0.0f;
+    }
+    return Tally{count, sum};
+}
+
+// The inliers' distances summed one by one in input order: the sum the
+// score and the mean distance are made of.
+float ordered_inlier_sum(const PointColumns& c, float nx, float ny, float nz, float d,
+                         float threshold) {
+    float sum = 0;
+    for (size_t i = 0; i < c.x.size(); ++i) {
+        const float dist = plane_distance(nx, ny, nz, d, c.x[i], c.y[i], c.z[i]);
+        if (dist < threshold) sum += dist;
+    }
+    return sum;
+}
+
+float candidate_score(float sum, int count, int num_points) {
+    return (sum / static_cast<float>(count + 1)) * static_cast<float>(num_points / (count + 1));
+}
+
+// False only when the candidate's score, from its ordered sum, cannot be
+// below best_score. Any two float summations of the same m non-negative
+// terms lie within a factor (1 - 4 m 2^-24) of each other (m below 2^23),
+// and the score grows with the sum, so a score made of a sum below that
+// bound is a floor for the real one. Only candidates that may win pay for
+// the ordered sum, which runs one addition after another.
+bool may_score_below(const Tally& t, float best_score, int num_points) {
+    constexpr double kUnitRoundoff = 1.0 / 16777216.0;
+    constexpr int kMaxTerms = 1 << 22;
+    if (t.count >= kMaxTerms || !std::isfinite(t.rough_sum)) return true;
+    const double floor_sum =
+        static_cast<double>(t.rough_sum) * (1.0 - 5.0 * kUnitRoundoff * t.count);
+    float sum = static_cast<float>(floor_sum);
+    if (static_cast<double>(sum) > floor_sum) sum = std::nextafter(sum, 0.0f);
+    return best_score > candidate_score(sum, t.count, num_points);
 }
 
 }  // namespace
@@ -55,6 +131,7 @@ bool ransac_plane_search(const std::vector<Eigen::Vector3f>& points, int iterati
         return false;
     }
 
+    const PointColumns columns(points);
     float best_score = 10000000.0f;
     bool accepted = false;
     Eigen::Vector3f best_normal(0, 0, 0);
@@ -81,26 +158,21 @@ bool ransac_plane_search(const std::vector<Eigen::Vector3f>& points, int iterati
         if (!first && n.dot(prev_normal) < 0.9) continue;
         if (d > 0) continue;
 
-        // Count and sum only; the accepted candidate's list is rebuilt once
-        // at the end with the very same test, so no list is built per candidate.
-        int count = 0;
-        float sum = 0;
-        for (const Eigen::Vector3f& p : points) {
-            const float dist = plane_distance(n, d, p);
-            if (dist < threshold) {
-                ++count;
-                sum += dist;
+        // Only the count decides whether a candidate may be accepted at all;
+        // the accepted candidate's list is rebuilt once at the end.
+        const Tally t = tally_inliers(columns, n.x(), n.y(), n.z(), d, threshold);
+        const int count = t.count;
+        if (count > num_points / 5 && may_score_below(t, best_score, num_points)) {
+            const float sum = ordered_inlier_sum(columns, n.x(), n.y(), n.z(), d, threshold);
+            const float score = candidate_score(sum, count, num_points);
+            if (best_score > score) {
+                best_score = score;
+                best_count = count;
+                best_normal = n;
+                best_d = d;
+                accepted = true;
+                *mean_dist_out = sum / static_cast<float>(count + 1);
             }
-        }
-        const float score =
-            (sum / static_cast<float>(count + 1)) * static_cast<float>(num_points / (count + 1));
-        if (best_score > score && count > num_points / 5) {
-            best_score = score;
-            best_count = count;
-            best_normal = n;
-            best_d = d;
-            accepted = true;
-            *mean_dist_out = sum / static_cast<float>(count + 1);
         }
         if (100.0 * best_count > 99.0 * num_points) {
             std::cout << "ransc times: " << i << std::endl;
@@ -109,8 +181,11 @@ bool ransac_plane_search(const std::vector<Eigen::Vector3f>& points, int iterati
     }
 
     if (accepted) {
-        for (const Eigen::Vector3f& p : points) {
-            if (plane_distance(best_normal, best_d, p) < threshold) best_inliers.push_back(p);
+        best_inliers.reserve(static_cast<size_t>(best_count));
+        for (size_t k = 0; k < points.size(); ++k) {
+            const float dist = plane_distance(best_normal.x(), best_normal.y(), best_normal.z(),
+                                              best_d, columns.x[k], columns.y[k], columns.z[k]);
+            if (dist < threshold) best_inliers.push_back(points[k]);
         }
     }
     return true;
