@@ -38,8 +38,8 @@ void make_console_read_keys() {
         std::atexit([] { tcsetattr(STDIN_FILENO, TCSANOW, &saved); });
 }
 
-// Reads the first device's list and makes the per-run arrays; false when the
-// list is empty or cannot be read (already reported).
+// Reads the device list and makes the per-run arrays; false when the list
+// is empty or cannot be read (already reported).
 bool list_devices(RunState& run) {
     int count = 0;
     int result = FindDevice(&count, nullptr);

@@ -16,7 +16,7 @@ void run_key_command(int key, RunState& run);
 // (after "read_instinsics: " when `with_prefix`) and writes them into
 // box_measurer as floats and into person_counter truncated toward zero.
 // A failed read prints and writes nothing and returns false. Values that
-// are not finite, do not fit an int, or give a zero focal length are printed
-// but not written (false), so no division by zero or NaN reaches the
-// measurers.
+// are not finite or do not fit an int are printed but not written (false),
+// so no NaN or undefined truncation reaches the measurers; a zero focal
+// length is written, both measurers guard their divisions.
 bool read_and_apply_intrinsics(uint32_t device_id, bool with_prefix);
