@@ -69,14 +69,14 @@ foreach(symbol ${expected})
   endif()
 endforeach()
 
-# Anything else must come from the standard library (instantiations of its
-# templates, allocation-failure types) or the toolchain.
+# Nothing else may be exported: the standard-library code that the counter
+# instantiates stays local too. Only linker- and sanitizer-made names pass.
 foreach(name ${names})
   list(FIND expected "${name}" found)
   if(NOT found EQUAL -1)
     continue()
   endif()
-  if(name MATCHES "std::|__gnu_cxx::|^operator (new|delete)|^_init$|^_fini$|^_edata$|^_end$|^__bss_start$|^__(a|ub)san|^__odr_asan|^__sanitizer|^__lsan")
+  if(name MATCHES "^_init$|^_fini$|^_edata$|^_end$|^__bss_start$|^__(a|ub)san|^__odr_asan|^__sanitizer|^__lsan")
     continue()
   endif()
   message(SEND_ERROR "exported but not part of the interface: ${name}")
