@@ -54,9 +54,14 @@ protected:
     }
 
     std::string save(const std::string& prefix = "816") {
+        return save_points(m.all_points, prefix);
+    }
+
+    std::string save_points(const std::vector<Eigen::Vector3f>& points,
+                            const std::string& prefix = "816") {
         testing::internal::CaptureStdout();
         testing::internal::CaptureStderr();
-        m.save_ground_points_ply(m.all_points, prefix);
+        m.save_ground_points_ply(points, prefix);
         std::fflush(stdout);
         stderr_text = testing::internal::GetCapturedStderr();
         return testing::internal::GetCapturedStdout();
@@ -89,6 +94,30 @@ TEST_F(GroundPointsPly, WritesHeaderAndOneColouredLinePerPoint) {
     expected << p.x() << ' ' << p.y() << ' ' << p.z() << " 255 0 0";
     EXPECT_EQ(lines[10 + 200 * kWidth + 300], expected.str());
 }
+
+struct BandCase {
+    float z;  // mm; the floor lies at 1000 mm
+    const char* line;
+};
+
+class GroundPointsPlyBand : public GroundPointsPly, public testing::WithParamInterface<BandCase> {};
+
+// Red strictly within 20 mm of the floor, on either side of it.
+TEST_P(GroundPointsPlyBand, ColoursThePointsNearTheFloorRed) {
+    const BandCase& c = GetParam();
+    EXPECT_EQ(save_points({Eigen::Vector3f(0.5f, -3.25f, c.z)}), "save points_xyz success;\n");
+    const std::string text = ground_scene::read_file("816GroundPoints.ply");
+    const std::vector<std::string> lines = split_lines(text);
+    ASSERT_EQ(lines.size(), 11u);
+    EXPECT_EQ(lines[2], "element vertex 1");
+    EXPECT_EQ(lines[10], c.line);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, GroundPointsPlyBand,
+                         testing::Values(BandCase{1019.99f, "0.5 -3.25 1019.99 255 0 0"},
+                                         BandCase{1020.0f, "0.5 -3.25 1020 255 255 255"},
+                                         BandCase{980.01f, "0.5 -3.25 980.01 255 0 0"},
+                                         BandCase{980.0f, "0.5 -3.25 980 255 255 255"}));
 
 TEST_F(GroundPointsPly, ReplacesAnExistingFile) {
     {
