@@ -80,6 +80,11 @@ INSTANTIATE_TEST_SUITE_P(Cases, GroundCalibrationAgreement,
 
 TEST_F(GroundCalibration, FirstTwoFitsAfterAResetAreNeverComparedButAveraged) {
     const Eigen::Vector3f tilted = ground_scene::tilted_normal(0.5);  // dot 0.878 with z
+    calibrate_on(m, {0, 0, 1}, -1000.0f);
+    calibrate_on(m, {0, 0, 1}, -1000.0f);
+    calibrate_on(m, tilted, -1000.0f);
+    ASSERT_TRUE(m.d_history.empty());
+
     calibrate_on(m, tilted, -1000.0f);
     calibrate_on(m, {0, 0, 1}, -1000.0f);
     EXPECT_EQ(m.d_history.size(), 2u);
@@ -112,6 +117,7 @@ TEST_F(GroundCalibration, PrintsEachFitThenTheFinalPlaneAndTheSavedFile) {
         ++fits;
     }
     EXPECT_EQ(fits, 11u);
+    EXPECT_EQ(out.rfind("first ground equation:  0x + 0y + 1z + -1000 = 0\n", 0), 0u) << out;
     std::ostringstream final_line;
     final_line << "_____finally ground equation____:  " << m.plane.normal.x() << "x + "
                << m.plane.normal.y() << "y + " << m.plane.normal.z() << "z + " << m.plane.d
