@@ -103,6 +103,13 @@ TEST(CalBoxHeight, TiltedViewEstimatesFromTheSideFaceThenMeasuresAroundTheBody) 
     ASSERT_TRUE(starts_with(lines[1], " box_height: ")) << lines[1];
     EXPECT_NEAR(std::stof(lines[1].substr(13)), sum / 7, 0.01f);
 
+    // The values as the stream writes them, each followed by two blanks.
+    std::ostringstream averaging;
+    averaging << " temp_height:    ";
+    std::istringstream again(lines[0].substr(17));
+    for (float h; again >> h;) averaging << h << "  ";
+    EXPECT_EQ(lines[0], averaging.str());
+
     std::ostringstream expected;
     expected << "box_height: " << m.box_height;
     EXPECT_EQ(lines[2], expected.str());
@@ -238,6 +245,95 @@ TEST(RingCollection, NeedsFiftyValuesUnderEitherMethod) {
                 EXPECT_EQ(out, "");
             }
         }
+    }
+}
+
+// A 40 x 40 pixel top face, its corners on whole pixels, over a flat floor
+// at plane-normal coordinate floor_v everywhere.
+void set_square_top(BoxMeasurer& m, float floor_v) {
+    m.plane.normal = Eigen::Vector3f(0.0f, 0.0f, 1.0f);
+    m.plane.d = -1000.0f;
+    m.top_corners = {{300, 200}, {340, 200}, {340, 240}, {300, 240}};
+    m.top_corners_3d.clear();
+    for (const cv::Point2f& c : m.top_corners) {
+        m.top_corners_3d.emplace_back((c.x - m.intrinsics.cx) / m.intrinsics.fx * 1000.0f,
+                                      (c.y - m.intrinsics.cy) / m.intrinsics.fy * 1000.0f, 1000.0f);
+    }
+    m.all_points.assign(static_cast<size_t>(m.width) * m.height,
+                        Eigen::Vector3f(0.0f, 0.0f, floor_v));
+}
+
+TEST(RingCollection, ScanVisitsACoarseGridThatTurnsFineInsideTheOuterHull) {
+    // Outer hull: the square 288..352 x 188..252 (diagonals lengthened by
+    // 30 % at both ends). Rows every 2 from 188; at the start of a row the
+    // hull's edge sends the scan 6 columns on, to 294, and inside the ring it
+    // moves 2 at a time; reaching the top face (column 300, on its edge) it
+    // jumps 6 at a time over it and picks up the ring again at 342.
+    BoxMeasurer m;
+    set_square_top(m, 1500.0f);
+    ASSERT_TRUE(m.cal_dists2org());
+    std::vector<cv::Point> expected;
+    for (int r = 190; r < 252; r += 2) {
+        const bool beside_top = r >= 200 && r <= 240;
+        for (int c = 294; c < 352; c += 2) {
+            if (!beside_top || c < 300 || c >= 342) expected.emplace_back(r, c);
+        }
+    }
+    EXPECT_EQ(m.dist_pixels, expected);
+    EXPECT_EQ(m.dists, std::vector<float>(expected.size(), 1500.0f));
+}
+
+TEST(RingCollection, LargeScanBoxHalvesTheRowsAndColumnsVisited) {
+    // A top face spanning most of the frame: the scan box is taller than half
+    // the frame (rows every 4) and wider than half of it (column steps 4 and
+    // 12).
+    BoxMeasurer m;
+    set_square_top(m, 1500.0f);
+    m.top_corners = {{150, 120}, {490, 120}, {490, 360}, {150, 360}};
+    ASSERT_TRUE(m.cal_dists2org());
+    ASSERT_FALSE(m.dist_pixels.empty());
+    const int first_row = m.dist_pixels.front().x;
+    for (size_t i = 1; i < m.dist_pixels.size(); ++i) {
+        const cv::Point& prev = m.dist_pixels[i - 1];
+        const cv::Point& p = m.dist_pixels[i];
+        ASSERT_EQ((p.x - first_row) % 4, 0) << i;
+        if (p.x == prev.x) {
+            ASSERT_TRUE(p.y - prev.y == 4 || (p.y - prev.y) % 12 == 4) << i;
+        }
+    }
+    // Outer hull 48..592 x 48..432: a row beside the top face (columns 150 to
+    // 490) runs 60, 64, ..., 148 in the ring, 152 over the face, then 164,
+    // 176, ..., 488 and back in the ring at 500.
+    EXPECT_EQ(first_row, 52);
+    const auto visited = [&](int r, int c) {
+        return std::find(m.dist_pixels.begin(), m.dist_pixels.end(), cv::Point(r, c)) !=
+               m.dist_pixels.end();
+    };
+    EXPECT_TRUE(visited(172, 60));
+    EXPECT_TRUE(visited(172, 148));
+    EXPECT_FALSE(visited(172, 496));
+    EXPECT_TRUE(visited(172, 500));
+    EXPECT_TRUE(visited(172, 588));
+}
+
+TEST(RingCollection, WindowLiesFiftyMillimetresBeyondTheTopUpToAMetreOrMore) {
+    // d = -1000: method 1 keeps 1050 < v < 2100, method 2 1050 < v < 2000.
+    struct Case {
+        float v;
+        bool top_ring, body_ring;
+    };
+    const std::vector<Case> cases = {
+        {1050.0f, false, false}, {1050.01f, true, true},  {1999.99f, true, true},
+        {2000.0f, true, false},  {2099.99f, true, false}, {2100.0f, false, false},
+    };
+    for (const Case& c : cases) {
+        BoxMeasurer m;
+        set_square_top(m, c.v);
+        m.box_height = 100.0f;
+        capture_stdout_of([&] {
+            EXPECT_EQ(m.cal_dists2org(), c.top_ring) << c.v;
+            EXPECT_EQ(m.cal_dists2org_again(), c.body_ring) << c.v;
+        });
     }
 }
 
