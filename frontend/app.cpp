@@ -112,7 +112,8 @@ int wait_key_or_console(int delay_ms) {
     const int key = cv::waitKey(delay_ms);
     if (key != -1) return key;
     // With no window open waitKey returns at once: keep the turn at its length
-    // and let a console ESC count instead of spinning a core.
+    // and let a console ESC count instead of spinning a core. Commands are
+    // typed into the windows; other console keys are dropped.
     const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(
                            std::chrono::steady_clock::now() - start)
                            .count();
@@ -122,7 +123,7 @@ int wait_key_or_console(int delay_ms) {
         pollfd console{STDIN_FILENO, POLLIN, 0};
         if (poll(&console, 1, remaining) > 0 && (console.revents & POLLIN)) {
             unsigned char c = 0;
-            if (read(STDIN_FILENO, &c, 1) == 1) return c;
+            if (read(STDIN_FILENO, &c, 1) == 1 && c == kKeyEsc) return kKeyEsc;
         }
     } else if (remaining > 0) {
         std::this_thread::sleep_for(std::chrono::milliseconds(remaining));
