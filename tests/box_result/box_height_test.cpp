@@ -190,6 +190,23 @@ TEST(EstimateSideHeight, NoCompletedPassFailsWithoutAveraging) {
     EXPECT_EQ(m.box_height, 77.0f);
 }
 
+TEST(EstimateSideHeight, FlatStepsOnTheFirstPassMeanAVerticalSide) {
+    // The edge recedes about 15 pixels down the image per 50 mm, but the
+    // surface under both sample lines is a wall 300 mm from the camera, where
+    // 15 pixels make about 5 mm along the normal.
+    BoxMeasurer m;
+    m.depth_data.assign(static_cast<size_t>(m.width) * m.height, 300);
+    m.plane.normal = Eigen::Vector3f(0.0f, 0.6f, 0.8f);
+    m.plane.d = -800.0f;
+    m.top_corners_3d = {{-100, 0, 1000}, {100, 0, 1000}, {0, 0, 1000}, {0, 0, 1000}};
+    m.box_height = 77.0f;
+    bool ok = false;
+    const std::string out = capture_stdout_of([&] { ok = m.estimate_side_height(0, 1); });
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(out, "Box approximately vertical_2;\n");
+    EXPECT_EQ(m.box_height, 0.0f);
+}
+
 TEST(EstimateSideHeight, UnequalStepsOnTheFirstPassFail) {
     // One corner recedes along the image, the other almost not at all.
     BoxMeasurer m;
