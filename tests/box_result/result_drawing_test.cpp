@@ -105,6 +105,17 @@ TEST(DrawBoxResult, NegativeValuesTruncateTowardZero) {
     EXPECT_EQ(cv::norm(m.display_image(right), expected(right), cv::NORM_INF), 0.0);
 }
 
+TEST(DrawBoxResult, CornerOutsideTheImageIsClippedAndTheOtherLinesDrawn) {
+    BoxMeasurer m;
+    set_square_box(m, 250.0f);
+    m.top_corners[0] = cv::Point2f(-130.0f, 190.0f);
+    EXPECT_TRUE(m.draw_box_result());
+    EXPECT_EQ(m.display_image.at<cv::Vec3b>(190, 0), kGreen);  // top edge 0-1 up to the border
+    EXPECT_EQ(m.display_image.at<cv::Vec3b>(190, 320), kGreen);
+    EXPECT_EQ(m.display_image.at<cv::Vec3b>(200, 320), kBlue);  // bottom edges untouched
+    EXPECT_EQ(m.display_image.at<cv::Vec3b>(285, 365), kRed);
+}
+
 TEST(DrawBoxResult, BottomBehindTheCameraIsNotDrawnButTheTopAndLabelsAre) {
     BoxMeasurer m;
     set_square_box(m, -1500.0f);  // bottom corners at Z = -500
