@@ -190,36 +190,45 @@ TEST(EstimateSideHeight, NoCompletedPassFailsWithoutAveraging) {
     EXPECT_EQ(m.box_height, 77.0f);
 }
 
-TEST(EstimateSideHeight, FlatStepsOnTheFirstPassMeanAVerticalSide) {
-    // The edge recedes about 15 pixels down the image per 50 mm, but the
-    // surface under both sample lines is a wall 300 mm from the camera, where
-    // 15 pixels make about 5 mm along the normal.
-    BoxMeasurer m;
-    m.depth_data.assign(static_cast<size_t>(m.width) * m.height, 300);
-    m.plane.normal = Eigen::Vector3f(0.0f, 0.6f, 0.8f);
-    m.plane.d = -800.0f;
-    m.top_corners_3d = {{-100, 0, 1000}, {100, 0, 1000}, {0, 0, 1000}, {0, 0, 1000}};
-    m.box_height = 77.0f;
-    bool ok = false;
-    const std::string out = capture_stdout_of([&] { ok = m.estimate_side_height(0, 1); });
-    EXPECT_TRUE(ok);
-    EXPECT_EQ(out, "Box approximately vertical_2;\n");
-    EXPECT_EQ(m.box_height, 0.0f);
-}
-
-TEST(EstimateSideHeight, UnequalStepsOnTheFirstPassFail) {
-    // One corner recedes along the image, the other almost not at all.
-    BoxMeasurer m;
-    m.depth_data.assign(static_cast<size_t>(m.width) * m.height, 1000);
-    m.plane.normal = Eigen::Vector3f(0.0f, 0.6f, 0.8f);
-    m.plane.d = -500.0f;
-    m.top_corners_3d = {{-600, 100, 1000}, {0, 700, 1000}, {0, 0, 1000}, {0, 0, 1000}};
-    m.box_height = 77.0f;
-    bool ok = true;
-    const std::string out = capture_stdout_of([&] { ok = m.estimate_side_height(0, 1); });
-    EXPECT_FALSE(ok);
-    EXPECT_EQ(out, "There are no conditions for calculating height_1;\n");
-    EXPECT_EQ(m.box_height, 77.0f);
+TEST(EstimateSideHeight, FirstPassOutcomes) {
+    // Two corners of a face tilted towards the camera (normal (0, 0.6, 0.8)),
+    // over a flat wall at one depth.
+    struct Case {
+        const char* why;
+        uint16_t wall_mm;
+        std::vector<cv::Point3f> corners;
+        bool ok;
+        std::string out;
+        float height_after;
+    };
+    const std::vector<Case> cases = {
+        {"the edge recedes about 15 pixels per 50 mm, which on a wall 300 mm away make "
+         "about 5 mm along the normal",
+         300,
+         {{-100, 0, 1000}, {100, 0, 1000}},
+         true,
+         "Box approximately vertical_2;\n",
+         0.0f},
+        {"one corner recedes along the image, the other almost not at all",
+         1000,
+         {{-600, 100, 1000}, {0, 700, 1000}},
+         false,
+         "There are no conditions for calculating height_1;\n",
+         77.0f},
+    };
+    for (const Case& c : cases) {
+        BoxMeasurer m;
+        m.depth_data.assign(static_cast<size_t>(m.width) * m.height, c.wall_mm);
+        m.plane.normal = Eigen::Vector3f(0.0f, 0.6f, 0.8f);
+        m.plane.d = -500.0f;
+        m.top_corners_3d = c.corners;
+        m.box_height = 77.0f;
+        bool ok = !c.ok;
+        const std::string out = capture_stdout_of([&] { ok = m.estimate_side_height(0, 1); });
+        EXPECT_EQ(ok, c.ok) << c.why;
+        EXPECT_EQ(out, c.out) << c.why;
+        EXPECT_EQ(m.box_height, c.height_after) << c.why;
+    }
 }
 
 // Ring pixels of a frame whose every pixel is floor, in visiting order.
