@@ -116,6 +116,33 @@ TEST(FineBox, ThinCoarseBoxWithCloseEdgesIsNoHeadInTheCentre) {
     }
 }
 
+// Without floor or steep steps the row search runs out: the bottom is the
+// last row tried above the downward bound, the top the last one below row 10.
+TEST(FineBox, RowSearchWithoutFloorOrStepsEndsAtTheLastRowsTried) {
+    const std::vector<std::uint16_t> flat(profile::kPixels, kHead);
+    struct Case {
+        Rect rect;
+        int top, bottom;
+    };
+    const Case cases[] = {
+        {Rect{profile::kHeight / 5, profile::kWidth / 2, 40, 40}, 12,
+         profile::kRowSearchDownBound - 2},
+        {Rect{profile::kHeight / 5 + 1, profile::kWidth / 2, 40, 40}, 11,
+         profile::kRowSearchDownBound - 1},
+    };
+    for (const Case& c : cases) {
+        auto counter = make_counter();
+        auto frame = flat;
+        int row = c.rect.row + c.rect.height / 2;
+        int col = c.rect.col + c.rect.width / 2;
+        int top = -1, bottom = -1;
+        EXPECT_TRUE(counter->get_row(c.rect, kHead + 700, row, col, c.rect.col + c.rect.width,
+                                     c.rect.col, top, bottom, frame.data()));
+        EXPECT_EQ(top, c.top) << c.rect.row;
+        EXPECT_EQ(bottom, c.bottom) << c.rect.row;
+    }
+}
+
 TEST(FineBox, HeightLimits) {
     const int mid = profile::kWidth / 2;
     const int side = profile::kConsole ? 100 : 45;

@@ -73,6 +73,22 @@ TEST(LineCrossingCount, LongLastStepSetsTheJumpMarkInsteadOfCounting) {
     EXPECT_FALSE(t.counted);
 }
 
+// The start row is the track's first row here, before the test looks for the
+// nearest row of its first half: a track that came back up first and ends
+// exactly the least travel below its first row is not examined, one row more
+// is (and, having jumped, gets the mark).
+TEST(LineCrossingCount, EndRowExactlyTheLeastTravelBelowTheFirstRowStartsNoTest) {
+    for (int extra : {0, 1}) {
+        auto c = make_counter();
+        const int first = scaled(200);
+        Track& t = set_track(*c, 0, {first, scaled(20), first + profile::kLeastTravel + extra},
+                             kCol, kSide, kSide);
+        EXPECT_EQ(c->count_person_number(0, 3), extra == 0) << extra;
+        EXPECT_DOUBLE_EQ(t.line_ratio, extra == 0 ? 0.35 : 0.652) << extra;
+        EXPECT_EQ(length(t), 3);
+    }
+}
+
 TEST(LineCrossingCount, JumpMarkedTrackThatStallsIsRemoved) {
     auto c = make_counter();
     Track& t = set_track(*c, 0, scaled_rows({100, 250, 400}), kCol, kSide, kSide);
