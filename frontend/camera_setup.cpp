@@ -19,10 +19,6 @@ std::string window_name(const char* format, int number) {
     return buffer;
 }
 
-namespace {
-
-// Two-call text query: the first call gives the length, the second the text.
-// A length of 0 or less ends the query silently.
 void text_query(const std::function<int(int*, char*)>& call, const char* first_label,
                 const char* second_label, const std::function<void(const char*)>& print) {
     int length = 0;
@@ -32,6 +28,8 @@ void text_query(const std::function<int(int*, char*)>& call, const char* first_l
         return;
     }
     if (length <= 0) return;
+    // One byte beyond the length keeps the text terminated even when the
+    // library fills every byte it was told of.
     std::vector<char> text(static_cast<size_t>(length) + 1, '\0');
     result = call(&length, text.data());
     if (result == 0)
@@ -40,7 +38,6 @@ void text_query(const std::function<int(int*, char*)>& call, const char* first_l
         print_error_code(second_label, result);
 }
 
-// Two-call list query: an empty list is reported with the first label.
 std::vector<int> list_query(const std::function<int(int*, int*)>& call, const char* first_label,
                             const char* second_label) {
     int count = 0;
@@ -58,6 +55,8 @@ std::vector<int> list_query(const std::function<int(int*, int*)>& call, const ch
     values.resize(std::min(static_cast<size_t>(count), values.size()));
     return values;
 }
+
+namespace {
 
 void print_supported_frames(uint32_t id) {
     std::vector<int> frame_types = list_query(

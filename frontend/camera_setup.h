@@ -3,12 +3,26 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "frontend/run_state.h"
 
 // Prints "<label> errorcode:<code>" for a failed camera-library call.
 void print_error_code(std::string label, int code);
+
+// Two-call text query: `call` first with a null buffer for the length, then
+// with a buffer of that length; `print` gets the text. A failed call is
+// reported with its label; a length of 0 or less ends the query silently.
+void text_query(const std::function<int(int*, char*)>& call, const char* first_label,
+                const char* second_label, const std::function<void(const char*)>& print);
+
+// Two-call list query: `call` first with a null array for the count, then
+// with an array of that size. A failed call, or a count of 0 or less (an
+// empty list), is reported with that call's label and gives no values.
+std::vector<int> list_query(const std::function<int(int*, int*)>& call, const char* first_label,
+                            const char* second_label);
 
 // Prints the library version ("SDKVersion:...") when it can be read.
 void print_sdk_version();
