@@ -26,6 +26,9 @@ for _ in $(seq 1 150); do
 done
 [ -n "$win" ] || fail "no depth_1 window"
 sleep 2
+# A left click into the depth view selects a pixel, which is echoed.
+xdotool mousemove --window "$win" 40 30 click 1
+sleep 0.5
 
 for _ in 1 2; do
   xdotool windowactivate --sync "$win" >/dev/null 2>&1 || true
@@ -45,5 +48,6 @@ head -n 1 "$work/out.txt" | grep -qx "QuorvaleSDK Test Demo" || fail "no banner"
 grep -q '^SDKVersion:' "$work/out.txt" || fail "no version line"
 grep -q '^SN0:' "$work/out.txt" || fail "no serial number line"
 grep -q '^read_instinsics: ' "$work/out.txt" || fail "no intrinsics line"
+grep -Eq '^x:[0-9]+ y:[0-9]+$' "$work/out.txt" || fail "no clicked-point line"
 [ "$(tail -n 1 "$work/out.txt")" = "StopStreaming Success" ] || fail "last line is not StopStreaming Success"
 echo "rangebench ran, showed depth_1 and ended with exit code 0"

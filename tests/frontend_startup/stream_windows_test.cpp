@@ -40,16 +40,22 @@ TEST_P(StreamWindowsTest, ReplacesThePrecedingTypesWindowsInTheCycle) {
     EXPECT_EQ(open_windows(), c.windows);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    AllStreamTypes, StreamWindowsTest,
-    testing::Values(
-        WindowCase{1, {"raw_1"}},
-        WindowCase{2, {"depth_1"}},
-        WindowCase{3, {"RGB_1"}},
-        WindowCase{4, {"depth_1", "ir_1"}},
-        WindowCase{5, {"depth_1", "RGB_1"}},
-        WindowCase{6, {"depth_1", "ir_1", "RGB_1"}},
-        WindowCase{7, {"RGBD_depth_1", "RGBD_RGB_1"}}));
+TEST_P(StreamWindowsTest, OnlyTheDepthStreamsDepthWindowIsResizable) {
+    const WindowCase& c = GetParam();
+    create_stream_windows(0, c.stream_type, false);
+    for (const std::string& name : c.windows) {
+        const bool normal = c.stream_type == 2 && name == "depth_1";
+        EXPECT_EQ(cv::getWindowProperty(name, cv::WND_PROP_AUTOSIZE), normal ? 0.0 : 1.0) << name;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(AllStreamTypes, StreamWindowsTest,
+                         testing::Values(WindowCase{1, {"raw_1"}}, WindowCase{2, {"depth_1"}},
+                                         WindowCase{3, {"RGB_1"}},
+                                         WindowCase{4, {"depth_1", "ir_1"}},
+                                         WindowCase{5, {"depth_1", "RGB_1"}},
+                                         WindowCase{6, {"depth_1", "ir_1", "RGB_1"}},
+                                         WindowCase{7, {"RGBD_depth_1", "RGBD_RGB_1"}}));
 
 TEST_F(StartupTest, StreamTypeOutsideTheTableMakesNoWindow) {
     create_stream_windows(0, 0, false);
