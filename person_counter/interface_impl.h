@@ -94,11 +94,9 @@ public:
 #endif
     /* 1 */ PC_STEP init_frame();
     /* 2 */ PC_STEP Get_zrc(unsigned short* depth);
-    // ==== BEGIN tracking / counting / views block (1 of 3) ====================
 #if defined(PERSON_COUNTER_CONSOLE)
     /* 3 */ PC_STEP draw_zrc_points();
 #endif
-    // ==== END tracking / counting / views block (1 of 3) ======================
     /* 4 */ PC_STEP insertrectpara(int row, int col, int z, Rect rect);
     /* 5 */ PC_STEP insertrect(Rect rect, int row, int col, int z);
     /* 6 */ PC_STEP orgrectisnew(Rect rect, int z, int& row, int col);
@@ -115,7 +113,6 @@ public:
     /* 14 */ PC_STEP get_col_fine(Rect rect, int threshold, int row, int col, int& right, int& left,
                                   int top, int bottom, unsigned short* depth);
     /* 15 */ PC_STEP isbackgndrect(Rect fine, int row, int col);
-    // ==== BEGIN tracking / counting / views block (2 of 3) ====================
     /* 16 */ PC_STEP create_dist_array();
     /* 17 */ PC_STEP match_dist_array();
     /* 18 */ PC_STEP clear_lost_person();
@@ -132,7 +129,6 @@ public:
 #if defined(PERSON_COUNTER_CONSOLE)
     /* 27 */ PC_STEP draw_count_view();
 #endif
-    // ==== END tracking / counting / views block (2 of 3) ======================
 #if defined(PERSON_COUNTER_CONSOLE)
     /* 28 */ PC_STEP draw_rect(Rect rect, int kind, int thickness, int center_row, int center_col,
                                int radius);
@@ -141,14 +137,12 @@ public:
     /* 30 */ PC_STEP del_zrcpoints_inbgrect(Rect rect);
     /* 31 */ PC_STEP update_ground_z();
     /* 32 */ PC_STEP get_zrc_headheight();
-    // ==== BEGIN tracking / counting / views block (3 of 3) ====================
     /* 33 */ PC_STEP update_person_long_last();
     /* 34 */ PC_STEP clear_still_person();
 #if defined(PERSON_COUNTER_CONSOLE)
     /* 35 */ PC_STEP draw_depth_view(unsigned short* depth);
     /* 36 */ PC_STEP draw_rects();
 #endif
-    // ==== END tracking / counting / views block (3 of 3) ======================
     /* 37 */ PC_STEP IOU_fun(Rect a, Rect b, int& inter, int& outer);
 
     // ---- Fields, in declaration order ------------------------------------------
@@ -190,8 +184,6 @@ public:
     bool spare_flag;
     int spare_count;
 
-    // ==== BEGIN tracking / counting / views private helpers ======================
-    // Prefer free functions in the step's own file: in the library profile every
-    // member declared here becomes an exported symbol.
-    // ==== END tracking / counting / views private helpers ========================
+    // Helpers of the steps are free functions in the step's own file: in the
+    // library profile every member declared here becomes an exported symbol.
 };
