@@ -51,8 +51,12 @@ bool InterfaceImpl::fine_rect(Rect rect, int z, int row, int col, unsigned short
     if (profile::kFineHeightCap && fine.height > profile::kFineMaxHeight) return false;
     if (isbackgndrect(fine, row, col)) return false;
 
-    head_rects[head_rect_count].narrowed =
-        kNarrowedShare * rect.width > fine.width && rect.width < profile::kNarrowedCoarseWidth;
+    // The flag belongs to the entry that insertrect fills next; the table keeps
+    // one entry beyond the boxes it stores, so a full table still has it.
+    if (head_rect_count >= 0 && head_rect_count < profile::kHeadRectTable) {
+        head_rects[head_rect_count].narrowed =
+            kNarrowedShare * rect.width > fine.width && rect.width < profile::kNarrowedCoarseWidth;
+    }
     return insertrectpara(row, col, z, fine);
 }
 

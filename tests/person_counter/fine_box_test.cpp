@@ -143,6 +143,21 @@ TEST(FineBox, RowSearchWithoutFloorOrStepsEndsAtTheLastRowsTried) {
     }
 }
 
+// The narrowed flag goes to the entry after the stored boxes; a box count
+// beyond the table writes it nowhere.
+TEST(FineBox, BoxCountBeyondTheTableTouchesNoOtherField) {
+    const int mid = profile::kWidth / 2;
+    const Block b{60, 150, mid - 40, mid + 40};
+    auto counter = make_counter();
+    counter->head_rect_count = profile::kHeadRectTable;
+    counter->bgrect_right = Rect{-1, -1, -1, -1};
+    EXPECT_TRUE(run_fine(*counter, b, b.coarse(60)));
+    EXPECT_EQ(counter->head_rect_count, profile::kHeadRectTable);
+    EXPECT_EQ(counter->bgrect_left.width, 1);
+    EXPECT_EQ(counter->bgrect_right.row, -1);
+    EXPECT_EQ(counter->bgrect_right.col, -1);
+}
+
 TEST(FineBox, HeightLimits) {
     const int mid = profile::kWidth / 2;
     const int side = profile::kConsole ? 100 : 45;
