@@ -99,8 +99,6 @@ TEST(CoarseBox, MarkerPullsTheEdgeTowardsTheSeed) {
             EXPECT_EQ(rect.col, edge) << c.seed_col << " " << c.marker_offset;
         }
     }
-    // The left edge truncates the whole expression: 200 - 2.5 gives 197.
-    EXPECT_EQ(static_cast<int>(200 - 5 * 0.5), 197);
 }
 
 TEST(CoarseBox, FarStopsOnBothSidesRecentreOnTheBoxCentre) {
