@@ -1,6 +1,7 @@
 // Start-up, device set-up, the main loop's first pass and shutdown, against
 // the stand-in camera with injected failures.
 #include <algorithm>
+#include <chrono>
 
 #include "startup_harness.h"
 
@@ -141,16 +142,15 @@ TEST_P(DeviceTypeTest, StartsTheStreamItsTypeCallsFor) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    DeviceTypes, DeviceTypeTest,
-    testing::Values(DeviceTypeCase{1, {{1, 2, 2}, {1, 4, 4}}, 2, {"depth_1"}},
-                    DeviceTypeCase{2, {{1, 2, 2}, {1, 4, 4}}, 2, {"depth_1"}},
-                    DeviceTypeCase{3, {{1, 2, 2}}, 2, {"depth_1"}},
-                    DeviceTypeCase{4, {{1, 2, 2}}, 4, {"depth_1", "ir_1"}},
-                    DeviceTypeCase{5, {{1, 2, 1}}, 2, {"depth_1"}},
-                    DeviceTypeCase{6, {{1, 2, 2}}, 2, {"depth_1"}},
-                    DeviceTypeCase{7, {{1, 2, 2}}, 2, {"depth_1"}},
-                    DeviceTypeCase{8, {}, 0, {}}));
+INSTANTIATE_TEST_SUITE_P(DeviceTypes, DeviceTypeTest,
+                         testing::Values(DeviceTypeCase{1, {{1, 2, 2}, {1, 4, 4}}, 2, {"depth_1"}},
+                                         DeviceTypeCase{2, {{1, 2, 2}, {1, 4, 4}}, 2, {"depth_1"}},
+                                         DeviceTypeCase{3, {{1, 2, 2}}, 2, {"depth_1"}},
+                                         DeviceTypeCase{4, {{1, 2, 2}}, 4, {"depth_1", "ir_1"}},
+                                         DeviceTypeCase{5, {{1, 2, 1}}, 2, {"depth_1"}},
+                                         DeviceTypeCase{6, {{1, 2, 2}}, 2, {"depth_1"}},
+                                         DeviceTypeCase{7, {{1, 2, 2}}, 2, {"depth_1"}},
+                                         DeviceTypeCase{8, {}, 0, {}}));
 
 TEST_F(StartupTest, DeviceOfTypeEightIsListedAndOpenedButGetsNothingMore) {
     qvsim::set_devices({8});
@@ -166,9 +166,9 @@ TEST_F(StartupTest, EmptyDeviceListReportsFindDeviceAndWaitsForEsc) {
     int exit_code = -1;
     const std::vector<std::string> lines = split_lines(run_with_keys({}, &exit_code));
     EXPECT_EQ(exit_code, 0);
-    EXPECT_EQ(lines, (std::vector<std::string>{"QuorvaleSDK Test Demo",
-                                               "SDKVersion:" + sdk_version(),
-                                               "FindDevice errorcode:0"}));
+    EXPECT_EQ(lines,
+              (std::vector<std::string>{"QuorvaleSDK Test Demo", "SDKVersion:" + sdk_version(),
+                                        "FindDevice errorcode:0"}));
     EXPECT_EQ(count_calls("OpenDevice"), 0);
     EXPECT_EQ(count_calls("UnInitSDK"), 1);
     EXPECT_FALSE(window_exists("depth_1"));
@@ -224,19 +224,18 @@ TEST_P(FailureLabelTest, ReportsTheFailureWithItsLabelAndGoesOn) {
 
 INSTANTIATE_TEST_SUITE_P(
     Labels, FailureLabelTest,
-    testing::Values(FailureCase{"GetSDKVersion", "GetSDKVersion errorcode:-5"},
-                    FailureCase{"InitSDK", "InitSDK errorcode:-5"},
-                    FailureCase{"FindDevice", "FindDevice errorcode:-5"},
-                    FailureCase{"GetDeviceSN", "GetDeviceSN errorcode:-5"},
-                    FailureCase{"GetDeviceHWVersion", "GetDeviceHWVersion errorcode:-5"},
-                    FailureCase{"QueryDeviceSupportFrameType",
-                                "QueryDeviceSupportFrameType errorcode:-5"},
-                    FailureCase{"QueryDeviceSupportResolution",
-                                "QueryDeviceSupportResolution errorcode:-5"},
-                    FailureCase{"SetFrameResolution", "SetFrameResolution Depth errorcode:-5"},
-                    FailureCase{"StartStreaming", "StartStreaming errorcode:-5"},
-                    FailureCase{"StopStreaming", "StopStreaming errorcode:-5"},
-                    FailureCase{"UnInitSDK", "UnInitSDK errorcode:-5"}));
+    testing::Values(
+        FailureCase{"GetSDKVersion", "GetSDKVersion errorcode:-5"},
+        FailureCase{"InitSDK", "InitSDK errorcode:-5"},
+        FailureCase{"FindDevice", "FindDevice errorcode:-5"},
+        FailureCase{"GetDeviceSN", "GetDeviceSN errorcode:-5"},
+        FailureCase{"GetDeviceHWVersion", "GetDeviceHWVersion errorcode:-5"},
+        FailureCase{"QueryDeviceSupportFrameType", "QueryDeviceSupportFrameType errorcode:-5"},
+        FailureCase{"QueryDeviceSupportResolution", "QueryDeviceSupportResolution errorcode:-5"},
+        FailureCase{"SetFrameResolution", "SetFrameResolution Depth errorcode:-5"},
+        FailureCase{"StartStreaming", "StartStreaming errorcode:-5"},
+        FailureCase{"StopStreaming", "StopStreaming errorcode:-5"},
+        FailureCase{"UnInitSDK", "UnInitSDK errorcode:-5"}));
 
 TEST_F(StartupTest, FailedStreamStartLeavesTheDeviceUnopened) {
     qvsim::fail_call("StartStreaming", -2);
@@ -253,6 +252,46 @@ TEST_F(StartupTest, FailedDeviceListStopsBeforeAnyDeviceAndUninitialises) {
     EXPECT_EQ(lines.back(), "FindDevice errorcode:-9");
     EXPECT_EQ(count_calls("OpenDevice"), 0);
     EXPECT_EQ(count_calls("UnInitSDK"), 1);
+}
+
+// The logged calls of these names, as "Name(arg,arg)".
+std::vector<std::string> calls_of(std::initializer_list<const char*> names) {
+    std::vector<std::string> out;
+    for (const qvsim::CallRecord& call : qvsim::call_log()) {
+        if (std::find(names.begin(), names.end(), call.name) == names.end()) continue;
+        std::string text = call.name + "(";
+        for (size_t i = 0; i < call.args.size(); ++i)
+            text += (i == 0 ? "" : ",") + std::to_string(call.args[i]);
+        out.push_back(text + ")");
+    }
+    return out;
+}
+
+TEST_F(StartupTest, EachPassPollsEveryOpenedDeviceBeforeItsKeyIsCarriedOut) {
+    qvsim::set_devices({1, 1});
+    run_with_keys({-1, 'a'});
+    const std::vector<std::string> polls = {"GetLastFrameData(1)", "GetLastFrameData(2)"};
+    std::vector<std::string> expected = {"GetIntric(1,2)"};
+    expected.insert(expected.end(), polls.begin(), polls.end());  // key -1: nothing
+    expected.insert(expected.end(), polls.begin(), polls.end());
+    expected.insert(expected.end(), {"AddFilter(1,4)", "AddFilter(2,4)"});
+    expected.insert(expected.end(), polls.begin(), polls.end());  // then ESC
+    expected.insert(expected.end(), {"StopStreaming(1)", "StopStreaming(2)"});
+    EXPECT_EQ(calls_of({"GetIntric", "GetLastFrameData", "AddFilter", "StopStreaming"}), expected);
+}
+
+TEST_F(StartupTest, TheTickTurnsTheFramesOfTheLastSecondIntoTheShownRate) {
+    const auto start = std::chrono::steady_clock::now();
+    KeySource source = [&](int) {
+        const auto elapsed = std::chrono::steady_clock::now() - start;
+        return elapsed < std::chrono::milliseconds(1500) ? -1 : 27;
+    };
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(run_rangebench(source), 0);
+    testing::internal::GetCapturedStdout();
+    // The stand-in delivers 30 sets a second, each with one depth frame.
+    EXPECT_GE(device_fps.at(1), 1);
+    EXPECT_LE(device_fps.at(1), 35);
 }
 
 TEST_F(StartupTest, ShutdownWaitsForASecondEsc) {
