@@ -14,6 +14,7 @@
 #include "camera_sim/sim_control.h"
 #include "frontend/frame_observer.h"
 #include "frontend/globals.h"
+#include "overlay_reference.h"
 #include "tests/support/frame_sets.h"
 
 namespace {
@@ -168,7 +169,23 @@ TEST_F(FrameHandler, TheClickedPointIsReadFromTheShownFrame) {
 
     clicked_point = cv::Point(20, 30);
     process_frame_data(1, frames.set());
-    EXPECT_FALSE(same(shown["depth_1"], plain));
+    cv::Mat expected = plain.clone();
+    overlay_reference::draw_readout(expected, clicked_point, 48, 800);
+    EXPECT_TRUE(same(shown["depth_1"], expected));
+}
+
+TEST_F(FrameHandler, TheReadoutShowsTheSampleUnderTheClickOfTheDepthFrameItself) {
+    stream_types[1] = STREAM_TYPE_DEPTH_IR;
+    const std::vector<uint16_t> depth = ramp_frame(64, 48, 900);
+    FrameSetBuilder frames;
+    frames.add(FRAME_TYPE_IR, 64, 48, constant_frame(64, 48, 7))
+        .add(FRAME_TYPE_DEPTH, 64, 48, depth);
+    clicked_point = cv::Point(50, 30);
+    process_frame_data(1, frames.set());
+
+    cv::Mat expected = make_grey_view(depth.data(), 64, 48);
+    overlay_reference::draw_readout(expected, clicked_point, 48, depth[30 * 64 + 50]);
+    EXPECT_TRUE(same(shown["depth_1"], expected));
 }
 
 TEST_F(FrameHandler, TheRawViewCarriesTheRateWidthFirst) {
@@ -178,9 +195,10 @@ TEST_F(FrameHandler, TheRawViewCarriesTheRateWidthFirst) {
     frames.add(FRAME_TYPE_RAW, 640, 480, constant_frame(640, 480, 5));
     process_frame_data(1, frames.set());
 
+    // A frame of one value normalises to black, so only the text is drawn.
     cv::Mat width_first(480, 640, CV_8UC3, cv::Scalar::all(0));
-    draw_fps_overlay(width_first, 640, 480, 30);
-    EXPECT_TRUE(same(yellow_mask(shown["raw_1"]), yellow_mask(width_first)));
+    overlay_reference::draw_rate(width_first, "640x480 fps:30");
+    EXPECT_TRUE(same(shown["raw_1"], width_first));
 }
 
 TEST_F(FrameHandler, ShowingNeverCreatesAWindow) {
@@ -254,7 +272,7 @@ TEST_P(RegisteredPath, ShowsDepthAndColourInTheRegisteredWindows) {
 
     // Height first: "360x640 fps:30".
     cv::Mat height_first(360, 640, CV_8UC3, cv::Scalar::all(0));
-    draw_fps_overlay(height_first, 360, 640, 30);
+    overlay_reference::draw_rate(height_first, "360x640 fps:30");
     cv::Mat overlay_area = yellow_mask(depth)(cv::Rect(0, 0, 640, 40));
     if (!c.coloured) {
         // The grey fallback holds no yellow of its own.

@@ -7,6 +7,7 @@
 
 #include "frontend/frame_handler.h"
 #include "frontend/globals.h"
+#include "overlay_reference.h"
 #include "tests/support/frame_sets.h"
 
 namespace {
@@ -94,68 +95,77 @@ TEST(DepthView, MeasurableFramesShowThePreparedPictureWithItsCentreMark) {
     EXPECT_EQ(view.at<cv::Vec3b>(240, 320), cv::Vec3b(0, 255, 0));
 }
 
-TEST(FpsOverlay, TouchesTheTopEdgeCentredInYellow) {
-    cv::Mat view = black_view(640, 480);
-    draw_fps_overlay(view, 640, 480, 30);
-    int baseline = 0;
-    const cv::Size text =
-        cv::getTextSize("640x480 fps:30", cv::FONT_HERSHEY_COMPLEX, 1.0, 2, &baseline);
-    const cv::Rect drawn = bounds_of(pixels_of_colour(view, kYellow));
-    ASSERT_FALSE(drawn.empty());
-    EXPECT_NEAR(drawn.x, 320 - text.width / 2, 3);
-    EXPECT_NEAR(drawn.x + drawn.width, 320 - text.width / 2 + text.width, 3);
-    EXPECT_LE(drawn.y, 2);
-    EXPECT_LE(drawn.y + drawn.height, text.height + baseline + 2);
-    // Nothing but the overlay's colour was drawn.
-    cv::Mat any;
-    cv::cvtColor(view, any, cv::COLOR_BGR2GRAY);
-    EXPECT_EQ(cv::countNonZero(any), cv::countNonZero(pixels_of_colour(view, kYellow)));
+bool same(const cv::Mat& a, const cv::Mat& b) {
+    return a.size() == b.size() && a.type() == b.type() && cv::norm(a, b, cv::NORM_INF) == 0.0;
 }
 
-TEST(FpsOverlay, TextOrderFollowsTheArguments) {
-    cv::Mat first = black_view(640, 480);
-    cv::Mat second = black_view(640, 480);
-    draw_fps_overlay(first, 640, 480, 30);
-    draw_fps_overlay(second, 480, 640, 30);
-    EXPECT_GT(cv::norm(first, second, cv::NORM_L1), 0.0);
+struct RateCase {
+    cv::Size view;
+    int first;
+    int second;
+    int rate;
+    const char* text;
+};
+
+class FpsOverlay : public testing::TestWithParam<RateCase> {};
+
+TEST_P(FpsOverlay, WritesTheNumbersInTheirOrderCentredOnTheTopEdge) {
+    const RateCase c = GetParam();
+    cv::Mat view = black_view(c.view.width, c.view.height);
+    draw_fps_overlay(view, c.first, c.second, c.rate);
+    cv::Mat expected = black_view(c.view.width, c.view.height);
+    overlay_reference::draw_rate(expected, c.text);
+    EXPECT_TRUE(same(view, expected)) << c.text;
+    // Yellow and touching the top edge.
+    const cv::Rect drawn = bounds_of(pixels_of_colour(view, kYellow));
+    EXPECT_LE(drawn.y, 2);
 }
+
+INSTANTIATE_TEST_SUITE_P(Views, FpsOverlay,
+                         testing::Values(RateCase{{640, 480}, 640, 480, 30, "640x480 fps:30"},
+                                         RateCase{{640, 480}, 480, 640, 30, "480x640 fps:30"},
+                                         RateCase{{320, 240}, 320, 240, 0, "320x240 fps:0"},
+                                         RateCase{{64, 48}, 64, 48, 7, "64x48 fps:7"}));
 
 struct ReadoutCase {
+    cv::Size frame;
     cv::Point click;
     bool drawn;
-    int text_column;  // first column the text may use
+    int text_column;  // where the text starts
 };
 
 class ClickedPointReadout : public testing::TestWithParam<ReadoutCase> {};
 
 TEST_P(ClickedPointReadout, DrawsTextAndMarkerOnlyForPointsInsideTheFrame) {
     const ReadoutCase c = GetParam();
-    const std::vector<uint16_t> frame = constant_frame(640, 480, 1234);
-    cv::Mat view = black_view(640, 480);
-    draw_clicked_point(view, frame.data(), 640, 480, c.click);
-    const cv::Mat white = pixels_of_colour(view, kWhite);
+    // Every sample differs, so the readout shows which one it read.
+    const std::vector<uint16_t> frame = ramp_frame(c.frame.width, c.frame.height, 300);
+    cv::Mat view = black_view(c.frame.width, c.frame.height);
+    draw_clicked_point(view, frame.data(), c.frame.width, c.frame.height, c.click);
     if (!c.drawn) {
-        EXPECT_EQ(cv::countNonZero(white), 0);
+        EXPECT_EQ(cv::countNonZero(pixels_of_colour(view, kWhite)), 0);
         return;
     }
-    // The marker: the circle of radius 3 around the click.
-    EXPECT_EQ(white.at<uint8_t>(c.click.y, c.click.x + 3), 255);
-    EXPECT_EQ(white.at<uint8_t>(c.click.y - 3, c.click.x), 255);
-    // The text: to the right of its start column, above the click's row.
-    cv::Mat text_area = white.clone();
+    const int d = frame[static_cast<size_t>(c.click.y) * c.frame.width + c.click.x];
+    cv::Mat expected = black_view(c.frame.width, c.frame.height);
+    overlay_reference::draw_readout(expected, c.click, c.frame.height, d);
+    EXPECT_TRUE(same(view, expected));
+    // The text starts where the position rule puts it.
+    cv::Mat text_area = pixels_of_colour(view, kWhite);
     cv::circle(text_area, c.click, 4, cv::Scalar(0), cv::FILLED);
     const cv::Rect text = bounds_of(text_area);
-    ASSERT_FALSE(text.empty());
     EXPECT_GE(text.x, c.text_column);
     EXPECT_LT(text.x, c.text_column + 12);
-    EXPECT_LT(text.y, c.click.y);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Clicks, ClickedPointReadout,
-    testing::Values(ReadoutCase{{600, 100}, true, 470},  // clamped to rows - 10
-                    ReadoutCase{{300, 200}, true, 300}, ReadoutCase{{0, 100}, false, 0},
-                    ReadoutCase{{100, 0}, false, 0}, ReadoutCase{{-1, -1}, false, 0},
-                    ReadoutCase{{640, 100}, false, 0}, ReadoutCase{{100, 480}, false, 0}));
+    testing::Values(
+        ReadoutCase{{640, 480}, {600, 100}, true, 470},  // at most rows - 10
+        ReadoutCase{{640, 480}, {300, 200}, true, 300},
+        ReadoutCase{{640, 480}, {470, 479}, true, 470}, ReadoutCase{{64, 48}, {50, 30}, true, 38},
+        ReadoutCase{{640, 480}, {0, 100}, false, 0}, ReadoutCase{{640, 480}, {100, 0}, false, 0},
+        ReadoutCase{{640, 480}, {-1, -1}, false, 0}, ReadoutCase{{640, 480}, {640, 100}, false, 0},
+        ReadoutCase{{640, 480}, {100, 480}, false, 0}));
 
 }  // namespace
