@@ -160,30 +160,18 @@ TEST_F(FrameHandler, ADepthFrameOfAnotherSizeIsShownGreyAndCountedButNotMeasured
     EXPECT_TRUE(same(shown["depth_1"], make_grey_view(small.data(), 320, 240)));
 }
 
-TEST_F(FrameHandler, TheClickedPointIsReadFromTheShownFrame) {
-    stream_types[1] = STREAM_TYPE_DEPTH;
-    FrameSetBuilder frames;
-    frames.add(FRAME_TYPE_DEPTH, 64, 48, constant_frame(64, 48, 800));
-    process_frame_data(1, frames.set());
-    const cv::Mat plain = shown["depth_1"];
-
-    clicked_point = cv::Point(20, 30);
-    process_frame_data(1, frames.set());
-    cv::Mat expected = plain.clone();
-    overlay_reference::draw_readout(expected, clicked_point, 48, 800);
-    EXPECT_TRUE(same(shown["depth_1"], expected));
-}
-
 TEST_F(FrameHandler, TheReadoutShowsTheSampleUnderTheClickOfTheDepthFrameItself) {
     stream_types[1] = STREAM_TYPE_DEPTH_IR;
     const std::vector<uint16_t> depth = ramp_frame(64, 48, 900);
     FrameSetBuilder frames;
     frames.add(FRAME_TYPE_IR, 64, 48, constant_frame(64, 48, 7))
         .add(FRAME_TYPE_DEPTH, 64, 48, depth);
+    process_frame_data(1, frames.set());
+    cv::Mat expected = make_grey_view(depth.data(), 64, 48);
+    EXPECT_TRUE(same(shown["depth_1"], expected));
+
     clicked_point = cv::Point(50, 30);
     process_frame_data(1, frames.set());
-
-    cv::Mat expected = make_grey_view(depth.data(), 64, 48);
     overlay_reference::draw_readout(expected, clicked_point, 48, depth[30 * 64 + 50]);
     EXPECT_TRUE(same(shown["depth_1"], expected));
 }
