@@ -1,0 +1,127 @@
+// The per-frame passes of geometry/depth_frame against the library calls
+// they stand for, sample for sample, on frames of any content and size.
+#include "geometry/depth_frame.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <opencv2/imgproc.hpp>
+#include <vector>
+
+namespace {
+
+struct FrameCase {
+    const char* name;
+    int width, height;
+    int content;  // 0 random over the full range, 1 random near 1000, 2 extremes only
+};
+
+std::vector<uint16_t> frame_of(const FrameCase& c, uint64_t seed) {
+    cv::RNG rng(seed);
+    std::vector<uint16_t> frame(static_cast<size_t>(c.width) * c.height);
+    for (uint16_t& v : frame) {
+        if (c.content == 0) v = static_cast<uint16_t>(rng.uniform(0, 65536));
+        if (c.content == 1)
+            v = static_cast<uint16_t>(rng.uniform(0, 50) ? rng.uniform(900, 1100) : 0);
+        if (c.content == 2) v = rng.uniform(0, 2) ? 65535 : 0;
+    }
+    return frame;
+}
+
+cv::Mat as_mat(const FrameCase& c, std::vector<uint16_t>& frame) {
+    return cv::Mat(c.height, c.width, CV_16UC1, frame.data());
+}
+
+class DepthFramePasses : public testing::TestWithParam<FrameCase> {};
+
+TEST_P(DepthFramePasses, GradientIsTheSaturatedSumOfAbsoluteSobelDerivatives) {
+    const FrameCase c = GetParam();
+    for (uint64_t seed = 1; seed <= 3; ++seed) {
+        std::vector<uint16_t> frame = frame_of(c, seed);
+        cv::Mat dx, dy, expected;
+        cv::Sobel(as_mat(c, frame), dx, CV_16S, 1, 0, 5, 1, 0, cv::BORDER_DEFAULT);
+        cv::Sobel(as_mat(c, frame), dy, CV_16S, 0, 1, 5, 1, 0, cv::BORDER_DEFAULT);
+        cv::absdiff(dx, cv::Scalar::all(0), dx);
+        cv::absdiff(dy, cv::Scalar::all(0), dy);
+        cv::add(dx, dy, expected);
+
+        cv::Mat gradient;
+        geom::depth_gradient(frame.data(), c.width, c.height, gradient);
+        ASSERT_EQ(gradient.type(), CV_16SC1);
+        ASSERT_EQ(gradient.size(), expected.size());
+        EXPECT_EQ(cv::countNonZero(gradient != expected), 0) << "seed " << seed;
+    }
+}
+
+TEST_P(DepthFramePasses, SpikeFilterComparesWithTheTruncatedBlockMean) {
+    const FrameCase c = GetParam();
+    for (uint64_t seed = 1; seed <= 3; ++seed) {
+        std::vector<uint16_t> frame = frame_of(c, seed);
+        cv::Mat sums;
+        cv::boxFilter(as_mat(c, frame), sums, CV_32S, cv::Size(3, 3), cv::Point(-1, -1), false,
+                      cv::BORDER_CONSTANT);
+        cv::Mat filtered;
+        geom::spike_filter(frame.data(), c.width, c.height, filtered);
+        ASSERT_EQ(filtered.type(), CV_16UC1);
+        ASSERT_EQ(filtered.size(), sums.size());
+        int mismatches = 0;
+        for (int r = 0; r < c.height; ++r) {
+            for (int l = 0; l < c.width; ++l) {
+                const int count =
+                    (1 + (r > 0) + (r + 1 < c.height)) * (1 + (l > 0) + (l + 1 < c.width));
+                const int sample = frame[static_cast<size_t>(r) * c.width + l];
+                const int mean = sums.at<int32_t>(r, l) / count;
+                const int expected = sample > mean + 300 ? 0 : sample;
+                mismatches += filtered.at<uint16_t>(r, l) != expected;
+            }
+        }
+        EXPECT_EQ(mismatches, 0) << "seed " << seed;
+    }
+}
+
+TEST_P(DepthFramePasses, BackProjectionScalesEachPixelsRayByItsDepth) {
+    const FrameCase c = GetParam();
+    std::vector<uint16_t> frame = frame_of(c, 7);
+    const CameraIntrinsics in{506.426f, -506.605f, 0.3f * c.width, 0.6f * c.height};
+    std::vector<Eigen::Vector3f> points(3, Eigen::Vector3f(1, 2, 3));
+    geom::back_project(frame.data(), c.width, c.height, in, points);
+    ASSERT_EQ(points.size(), frame.size());
+    const float ifx = static_cast<float>(1.0 / in.fx);
+    const float ify = static_cast<float>(1.0 / in.fy);
+    int mismatches = 0;
+    for (int v = 0; v < c.height; ++v) {
+        for (int u = 0; u < c.width; ++u) {
+            const size_t i = static_cast<size_t>(v) * c.width + u;
+            const float z = static_cast<float>(frame[i]);
+            const Eigen::Vector3f expected((z * (static_cast<float>(u) - in.cx)) * ifx,
+                                           (z * (static_cast<float>(v) - in.cy)) * ify, z);
+            // Bit for bit, so that the sign of a zero counts too.
+            mismatches += std::memcmp(points[i].data(), expected.data(), sizeof expected) != 0;
+        }
+    }
+    EXPECT_EQ(mismatches, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Frames, DepthFramePasses,
+    testing::Values(FrameCase{"FullFrameFullRange", 640, 480, 0},
+                    FrameCase{"FullFrameNearOneMetre", 640, 480, 1},
+                    FrameCase{"FullFrameExtremes", 640, 480, 2}, FrameCase{"OnePixel", 1, 1, 0},
+                    FrameCase{"OneRow", 9, 1, 2}, FrameCase{"OneColumn", 1, 9, 2},
+                    FrameCase{"TwoByTwo", 2, 2, 0}, FrameCase{"ThreeByFive", 3, 5, 2},
+                    FrameCase{"OddSize", 37, 23, 0}, FrameCase{"OddSizeExtremes", 41, 17, 2}),
+    [](const testing::TestParamInfo<FrameCase>& info) { return info.param.name; });
+
+TEST(DepthFramePasses, AnEmptyFrameGivesEmptyResults) {
+    cv::Mat gradient, filtered;
+    std::vector<Eigen::Vector3f> points(5);
+    geom::depth_gradient(nullptr, 0, 0, gradient);
+    geom::spike_filter(nullptr, 0, 0, filtered);
+    geom::back_project(nullptr, 0, 0, CameraIntrinsics{1, 1, 0, 0}, points);
+    EXPECT_TRUE(gradient.empty());
+    EXPECT_TRUE(filtered.empty());
+    EXPECT_TRUE(points.empty());
+}
+
+}  // namespace
