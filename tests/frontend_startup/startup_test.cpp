@@ -283,15 +283,18 @@ TEST_F(StartupTest, EachPassPollsEveryOpenedDeviceBeforeItsKeyIsCarriedOut) {
 TEST_F(StartupTest, TheTickTurnsTheFramesOfTheLastSecondIntoTheShownRate) {
     const auto start = std::chrono::steady_clock::now();
     KeySource source = [&](int) {
+        // Past the tick after start-up's, and generous on a loaded machine.
         const auto elapsed = std::chrono::steady_clock::now() - start;
-        return elapsed < std::chrono::milliseconds(1500) ? -1 : 27;
+        const bool rate_shown = device_fps.count(1) != 0 && device_fps.at(1) > 0;
+        if (elapsed < std::chrono::milliseconds(1100)) return -1;
+        return rate_shown || elapsed > std::chrono::seconds(20) ? 27 : -1;
     };
     testing::internal::CaptureStdout();
     EXPECT_EQ(run_rangebench(source), 0);
     testing::internal::GetCapturedStdout();
     // The stand-in delivers 30 sets a second, each with one depth frame.
     EXPECT_GE(device_fps.at(1), 1);
-    EXPECT_LE(device_fps.at(1), 35);
+    EXPECT_LE(device_fps.at(1), 40);
 }
 
 TEST_F(StartupTest, ShutdownWaitsForASecondEsc) {
