@@ -20,13 +20,12 @@ void draw_center_mark(cv::Mat& view, int width, int height) {
 }  // namespace
 
 bool BoxMeasurer::prepare_depth_frame(const uint16_t* depth, cv::Mat& out) {
-    depth_data.clear();
-    gradient_image.release();
-    display_image.release();
     spare_image_11.release();
     spare_image_13.release();
     depth_data.assign(depth, depth + static_cast<size_t>(width) * height);
 
+    // The gradient and the view are rewritten in their own buffers, which
+    // stay allocated from frame to frame.
     geom::depth_gradient(depth, width, height, gradient_image);
 
     // The filter only shapes the view; the points come from the raw frame.

@@ -1,6 +1,7 @@
 #include "geometry/depth_frame.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstdlib>
 #include <opencv2/imgproc.hpp>
@@ -90,11 +91,22 @@ void spike_filter(const uint16_t* depth, int width, int height, cv::Mat& filtere
     }
 }
 
+// The min-max stretch to 0..255 (the scale and shift a min-max
+// normalisation uses) converted straight to 8 bits: the stretched values are
+// whole numbers in 0..255, so a 16-bit stretch followed by an 8-bit
+// conversion gives the same grey levels with one pass and one buffer more.
 void minmax_gray_view(const cv::Mat& depth16, cv::Mat& view) {
-    cv::Mat stretched;
-    cv::normalize(depth16, stretched, 0, 255, cv::NORM_MINMAX, -1, cv::noArray());
-    cv::convertScaleAbs(stretched, view, 1, 0);
-    cv::cvtColor(view, view, cv::COLOR_GRAY2BGR);
+    if (depth16.empty()) {
+        view.release();
+        return;
+    }
+    double lowest = 0, highest = 0;
+    cv::minMaxIdx(depth16, &lowest, &highest);
+    const double scale = 255.0 * (highest - lowest > DBL_EPSILON ? 1.0 / (highest - lowest) : 0.0);
+    const double shift = 0.0 - lowest * scale;
+    cv::Mat gray;
+    depth16.convertTo(gray, CV_8U, scale, shift);
+    cv::cvtColor(gray, view, cv::COLOR_GRAY2BGR);
 }
 
 float focal_reciprocal(float f) {

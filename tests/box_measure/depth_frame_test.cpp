@@ -103,6 +103,30 @@ TEST_P(DepthFramePasses, BackProjectionScalesEachPixelsRayByItsDepth) {
     EXPECT_EQ(mismatches, 0);
 }
 
+TEST_P(DepthFramePasses, GreyViewIsTheMinMaxStretchOfTheFrame) {
+    const FrameCase c = GetParam();
+    for (uint64_t seed = 1; seed <= 3; ++seed) {
+        std::vector<uint16_t> frame = frame_of(c, seed);
+        // Narrow ranges too, where the stretch's rounding decides most levels.
+        if (seed == 2) {
+            for (uint16_t& v : frame) v = static_cast<uint16_t>(1000 + v % 7);
+        }
+        if (seed == 3) {
+            for (uint16_t& v : frame) v = static_cast<uint16_t>(30000 + v % 389);
+        }
+        cv::Mat stretched, gray, expected;
+        cv::normalize(as_mat(c, frame), stretched, 0, 255, cv::NORM_MINMAX, -1, cv::noArray());
+        cv::convertScaleAbs(stretched, gray, 1, 0);
+        cv::cvtColor(gray, expected, cv::COLOR_GRAY2BGR);
+
+        cv::Mat view;
+        geom::minmax_gray_view(as_mat(c, frame), view);
+        ASSERT_EQ(view.type(), CV_8UC3);
+        ASSERT_EQ(view.size(), expected.size());
+        EXPECT_EQ(cv::norm(view, expected, cv::NORM_INF), 0.0) << "seed " << seed;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Frames, DepthFramePasses,
     testing::Values(FrameCase{"FullFrameFullRange", 640, 480, 0},
@@ -114,14 +138,16 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<FrameCase>& info) { return info.param.name; });
 
 TEST(DepthFramePasses, AnEmptyFrameGivesEmptyResults) {
-    cv::Mat gradient, filtered;
+    cv::Mat gradient, filtered, view(2, 2, CV_8UC3);
     std::vector<Eigen::Vector3f> points(5);
     geom::depth_gradient(nullptr, 0, 0, gradient);
     geom::spike_filter(nullptr, 0, 0, filtered);
     geom::back_project(nullptr, 0, 0, CameraIntrinsics{1, 1, 0, 0}, points);
+    geom::minmax_gray_view(filtered, view);
     EXPECT_TRUE(gradient.empty());
     EXPECT_TRUE(filtered.empty());
     EXPECT_TRUE(points.empty());
+    EXPECT_TRUE(view.empty());
 }
 
 }  // namespace
