@@ -14,6 +14,10 @@ namespace {
 // Empty frames between sequences, so that no track outlives its sequence.
 constexpr int kQuietFrames = 15;
 
+// The host owns the counter for its whole run; the interface offers no way to
+// release it.
+Interface* owned_counter = nullptr;
+
 struct Tally {
     int in = 0;
     int out = 0;
@@ -46,8 +50,7 @@ Tally run(Interface& counter, const person_scene::SceneSpec& spec,
 
 int main() {
     const person_scene::SceneSpec spec = person_scene::library_spec();
-    // The host owns the counter; the interface offers no way to release it.
-    Interface* counter = Interface::CreateInterface();
+    owned_counter = Interface::CreateInterface();
 
     std::printf("%-30s %6s %12s %12s\n", "sequence", "frames", "in (walked)", "out (walked)");
     int mismatches = 0;
@@ -55,7 +58,7 @@ int main() {
     Tally counted_total;
     for (const person_walk::Sequence& sequence : person_walk::standard_sequences(spec)) {
         const person_walk::Crossings walked = person_walk::crossings(spec, sequence);
-        const Tally counted = run(*counter, spec, sequence);
+        const Tally counted = run(*owned_counter, spec, sequence);
         const bool same = counted.in == walked.in && counted.out == walked.out;
         mismatches += same ? 0 : 1;
         std::printf("%-30s %6d %5d (%4d) %5d (%4d)%s\n", sequence.name.c_str(), sequence.frames,
