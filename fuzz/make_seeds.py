@@ -119,7 +119,9 @@ def box_seeds():
 def counter_seeds(harness, width, height, scale):
     def walkers(s, frames, long_run=False):
         s.int(0 if long_run else 1, 0, 31)
-        s.int(frames, 301, 320) if long_run else s.int(frames, 1, 12)
+        if long_run and scale == 1:
+            s.bool(True)  # the console profile's second coin
+        s.int(frames, 301, 310) if long_run else s.int(frames, 1, 12)
         return s
     floor = 1300 if scale == 1 else 2400
     head = 700 if scale == 1 else 1400
@@ -129,8 +131,12 @@ def counter_seeds(harness, width, height, scale):
     for _ in range(12):
         s.int(1, 0, 3)  # no frame replaced
     write(harness, "two_walkers", s)
+    # One head standing in the middle long enough to fill a track's 300 entries.
     s = walkers(Seed(), 301, long_run=True)
-    motion(s, floor, 2, [(240 // scale, 320 // scale, 0, 0, 45 // scale, head)])
+    if scale == 1:
+        motion(s, floor, 2, [(240, 320, 0, 0, 45, head)])
+    else:
+        motion(s, floor, 0, [(120, 160, 0, 0, 70, head)])
     write(harness, "standing_long", s)
     s = walkers(Seed(), 3)
     motion(s, floor, 0, [])

@@ -3,6 +3,10 @@
 // a fixed step per frame, so tracks form and cross the count line; input
 // bytes left over patch single frames. No track sequence may hold more than
 // 300 entries, and the four sequences of a track stay parallel.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <new>
 #include <vector>
 
@@ -35,14 +39,23 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static const bool verbose = std::getenv("FUZZ_VERBOSE") != nullptr;
     FuzzedDataProvider in(data, size);
     // Long runs take a track past its 300-entry room; most runs stay short.
+    // The console profile costs about 20 ms a frame with the sanitizers, so
+    // its long runs are rarer and keep to plain moving heads, which stay
+    // well inside the time limit of one input.
     const bool long_run =
         in.ConsumeIntegralInRange<int>(0, 31) == 0 && (!profile::kConsole || in.ConsumeBool());
     const int frames =
-        long_run ? in.ConsumeIntegralInRange<int>(301, 320) : in.ConsumeIntegralInRange<int>(1, 12);
+        long_run ? in.ConsumeIntegralInRange<int>(301, 310) : in.ConsumeIntegralInRange<int>(1, 12);
+    const bool patched_frames = !(long_run && profile::kConsole);
     fuzz::FrameMotion motion;
     motion.read(in);
+    if (!patched_frames) {
+        if (motion.bumps.size() > 2) motion.bumps.resize(2);
+        for (fuzz::FrameMotion::Bump& b : motion.bumps) b.radius = std::min(b.radius, 60);
+    }
 
     // A fresh counter per input, in storage of its own: the class has no
     // virtual destructor, so it is ended through its own type, never deleted.
@@ -52,9 +65,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (int f = 0; f < frames; ++f) {
         motion.render(profile::kWidth, profile::kHeight, f, depth.data());
         // Now and then the input overwrites a frame entirely.
-        if (in.remaining_bytes() > 0 && in.ConsumeIntegralInRange<int>(0, 3) == 0) {
+        if (patched_frames && in.remaining_bytes() > 0 &&
+            in.ConsumeIntegralInRange<int>(0, 3) == 0) {
             fuzz::synthesise_depth(in, profile::kWidth, profile::kHeight, depth.data());
         }
+        const auto start = std::chrono::steady_clock::now();
         int up = -1;
         int down = -1;
 #if defined(PERSON_COUNTER_CONSOLE)
@@ -64,6 +79,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 #else
         counter->process(depth.data(), up, down);
 #endif
+        if (verbose) {
+            const std::chrono::duration<double, std::milli> took =
+                std::chrono::steady_clock::now() - start;
+            size_t longest = 0;
+            for (const InterfaceImpl::PersonTrack& t : counter->persons_tract)
+                longest = std::max(longest, t.rects.size());
+            std::fprintf(stderr, "frame %d: %.1f ms, in %d out %d, longest track %zu\n", f,
+                         took.count(), up, down, longest);
+        }
         if (up < 0 || down < 0) fuzz::fail("process left a negative count");
         check_tracks(*counter);
     }
