@@ -109,11 +109,9 @@ bool BoxMeasurer::keep_center_region() {
     cv::findContours(closed, contours, hierarchy, cv::RETR_EXTERNAL, cv::CHAIN_APPROX_NONE,
                      cv::Point(0, 0));
 
-    const std::vector<Eigen::Vector3f> points_copy(sel_points);
-    const std::vector<cv::Point> pixels_copy(sel_pixels);
-    sel_points.clear();
-    sel_pixels.clear();
-
+    // The kept samples stay in their order, so the lists are compacted in
+    // place: no sample is written before it has been read.
+    size_t kept = 0;
     const cv::Point2f center(static_cast<float>(width / 8), static_cast<float>(height / 8));
     for (const std::vector<cv::Point>& contour : contours) {
         if (cv::pointPolygonTest(contour, center, false) <= 0) continue;
@@ -122,9 +120,10 @@ bool BoxMeasurer::keep_center_region() {
         // per-sample pointPolygonTest at far less cost.
         cv::Mat inside;
         geom::polygon_test_map(contour, mask_rows, mask_cols, inside);
-        for (size_t i = 0; i < pixels_copy.size(); ++i) {
-            const int row = pixels_copy[i].x / kGridStep;
-            const int col = pixels_copy[i].y / kGridStep;
+        const size_t selected = std::min(sel_pixels.size(), sel_points.size());
+        for (size_t i = 0; i < selected; ++i) {
+            const int row = sel_pixels[i].x / kGridStep;
+            const int col = sel_pixels[i].y / kGridStep;
             double test;
             if (row >= 0 && row < mask_rows && col >= 0 && col < mask_cols)
                 test = inside.at<int8_t>(row, col);
@@ -132,12 +131,15 @@ bool BoxMeasurer::keep_center_region() {
                 test = cv::pointPolygonTest(
                     contour, cv::Point2f(static_cast<float>(col), static_cast<float>(row)), false);
             if (test > 0) {
-                sel_points.push_back(points_copy[i]);
-                sel_pixels.push_back(pixels_copy[i]);
+                sel_points[kept] = sel_points[i];
+                sel_pixels[kept] = sel_pixels[i];
+                ++kept;
             }
         }
         break;
     }
+    sel_points.resize(kept);
+    sel_pixels.resize(kept);
     return true;
 }
 

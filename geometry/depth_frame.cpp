@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <opencv2/imgproc.hpp>
 
+#include "geometry/pixel_loops.h"
+
 namespace geom {
 
 namespace {
@@ -29,7 +31,8 @@ inline int16_t saturated_abs_sum(int32_t dx, int32_t dy) {
 // Every sum is an exact integer (at most 16 * 6 * 65535), so this one integer
 // pass gives the very values of two 16-bit Sobel calls, whose library path
 // goes through floating point and a pass per derivative.
-void depth_gradient(const uint16_t* depth, int width, int height, cv::Mat& gradient) {
+GEOM_PIXEL_LOOP void depth_gradient(const uint16_t* depth, int width, int height,
+                                    cv::Mat& gradient) {
     gradient.create(height, width, CV_16SC1);
     if (width <= 0 || height <= 0) return;
     std::vector<int32_t> smooth_buffer(static_cast<size_t>(width) + 4);
@@ -65,7 +68,7 @@ void depth_gradient(const uint16_t* depth, int width, int height, cv::Mat& gradi
 
 // Each 3x3 block sum is a column sum of three rows (a missing row adds 0)
 // followed by a sum of three neighbouring column sums, in one pass.
-void spike_filter(const uint16_t* depth, int width, int height, cv::Mat& filtered) {
+GEOM_PIXEL_LOOP void spike_filter(const uint16_t* depth, int width, int height, cv::Mat& filtered) {
     filtered.create(height, width, CV_16UC1);
     if (width <= 0 || height <= 0) return;
     const std::vector<uint16_t> no_row(static_cast<size_t>(width), 0);
@@ -114,8 +117,9 @@ float focal_reciprocal(float f) {
     return static_cast<float>(1.0 / f);
 }
 
-void back_project(const uint16_t* depth, int width, int height, const CameraIntrinsics& in,
-                  std::vector<Eigen::Vector3f>& points) {
+GEOM_PIXEL_LOOP void back_project(const uint16_t* depth, int width, int height,
+                                  const CameraIntrinsics& in,
+                                  std::vector<Eigen::Vector3f>& points) {
     if (width <= 0 || height <= 0) {
         points.clear();
         return;
@@ -125,16 +129,26 @@ void back_project(const uint16_t* depth, int width, int height, const CameraIntr
     // u - cx once per column rather than once per pixel.
     std::vector<float> du(static_cast<size_t>(width));
     for (int u = 0; u < width; ++u) du[u] = static_cast<float>(u) - in.cx;
+    // A row is computed into three coordinate rows first, which vectorises,
+    // and then interleaved into the points in one plain copy.
+    std::vector<float> xs(static_cast<size_t>(width));
+    std::vector<float> ys(static_cast<size_t>(width));
+    std::vector<float> zs(static_cast<size_t>(width));
     points.resize(static_cast<size_t>(width) * height);
     for (int v = 0; v < height; ++v) {
         const float dv = static_cast<float>(v) - in.cy;
         const uint16_t* row = depth + static_cast<size_t>(v) * width;
-        float* out = points[static_cast<size_t>(v) * width].data();
         for (int u = 0; u < width; ++u) {
             const float z = static_cast<float>(row[u]);
-            out[3 * u] = (z * du[u]) * ifx;
-            out[3 * u + 1] = (z * dv) * ify;
-            out[3 * u + 2] = z;
+            xs[u] = (z * du[u]) * ifx;
+            ys[u] = (z * dv) * ify;
+            zs[u] = z;
+        }
+        float* out = points[static_cast<size_t>(v) * width].data();
+        for (int u = 0; u < width; ++u) {
+            out[3 * u] = xs[u];
+            out[3 * u + 1] = ys[u];
+            out[3 * u + 2] = zs[u];
         }
     }
 }

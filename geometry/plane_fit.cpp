@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <iostream>
 
+#include "geometry/pixel_loops.h"
 #include "geometry/seed_clock.h"
 
 namespace geom {
@@ -65,7 +66,8 @@ struct Tally {
 
 // Inliers of one candidate: their number, exactly, and the sum of their
 // distances in whatever order the vectorised loop adds them.
-Tally tally_inliers(const PointColumns& c, float nx, float ny, float nz, float d, float threshold) {
+GEOM_PIXEL_LOOP Tally tally_inliers(const PointColumns& c, float nx, float ny, float nz, float d,
+                                    float threshold) {
     const size_t n = c.x.size();
     const float* x = c.x.data();
     const float* y = c.y.data();

@@ -12,22 +12,47 @@ long long ceil_div(long long num, long long den) {
     return q;
 }
 
+// One edge (v0, v) of the polygon and the rows it can matter for.
+struct Edge {
+    cv::Point v0, v;
+    int first_row, last_row;  // min and max of the two rows
+};
+
 }  // namespace
 
 // The per-pixel test walks every edge (v0, v): it reports 0 when the point is
 // a vertex, lies on a horizontal edge, or lies on a crossing edge; otherwise
 // it counts the edges that cross the point's row strictly to its right. Per
 // row those conditions are intervals of x, gathered here with a difference
-// array so each row costs one pass over the edges.
+// array so each row costs one pass over the edges that reach it: an edge can
+// cross or touch only the rows between its two ends, so the rows are swept
+// with a list of active edges, as a scanline fill does.
 void polygon_test_map(const std::vector<cv::Point>& polygon, int rows, int cols, cv::Mat& inside) {
     inside.create(rows, cols, CV_8SC1);
     inside.setTo(cv::Scalar::all(-1));
     const int total = static_cast<int>(polygon.size());
     if (total == 0 || rows <= 0 || cols <= 0) return;
 
+    std::vector<Edge> edges;
+    edges.reserve(polygon.size());
+    for (int i = 0; i < total; ++i) {
+        const cv::Point v0 = polygon[(i + total - 1) % total];
+        const cv::Point v = polygon[i];
+        edges.push_back({v0, v, std::min(v0.y, v.y), std::max(v0.y, v.y)});
+    }
+    std::sort(edges.begin(), edges.end(),
+              [](const Edge& a, const Edge& b) { return a.first_row < b.first_row; });
+    std::vector<const Edge*> active;
+    size_t next_edge = 0;
+
     std::vector<int> crossings(cols + 1);
     std::vector<uint8_t> on_outline(cols);
     for (int y = 0; y < rows; ++y) {
+        while (next_edge < edges.size() && edges[next_edge].first_row <= y)
+            active.push_back(&edges[next_edge++]);
+        active.erase(std::remove_if(active.begin(), active.end(),
+                                    [y](const Edge* e) { return e->last_row < y; }),
+                     active.end());
         std::fill(crossings.begin(), crossings.end(), 0);
         std::fill(on_outline.begin(), on_outline.end(), 0);
         auto mark_outline = [&](long long x0, long long x1) {
@@ -35,9 +60,9 @@ void polygon_test_map(const std::vector<cv::Point>& polygon, int rows, int cols,
             x1 = std::min<long long>(x1, cols - 1);
             for (long long x = x0; x <= x1; ++x) on_outline[x] = 1;
         };
-        cv::Point v0 = polygon[total - 1];
-        for (int i = 0; i < total; v0 = polygon[i], ++i) {
-            const cv::Point v = polygon[i];
+        for (const Edge* e : active) {
+            const cv::Point v0 = e->v0;
+            const cv::Point v = e->v;
             const bool crossing = !((v0.y <= y && v.y <= y) || (v0.y > y && v.y > y));
             if (!crossing) {
                 if (v.y == y) {

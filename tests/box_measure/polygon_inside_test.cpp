@@ -40,6 +40,17 @@ TEST(PolygonTestMap, MatchesPointPolygonTestOnTracedOutlines) {
     }
 }
 
+TEST(PolygonTestMap, MatchesOnCrossingPolygonsReachingPastTheMap) {
+    cv::RNG rng(777);
+    for (int trial = 0; trial < 60; ++trial) {
+        std::vector<cv::Point> polygon;
+        const int vertices = rng.uniform(3, 12);
+        for (int k = 0; k < vertices; ++k)
+            polygon.emplace_back(rng.uniform(-40, 80), rng.uniform(-30, 70));
+        expect_same_as_point_test(polygon, 40, 50);
+    }
+}
+
 TEST(PolygonTestMap, MatchesOnHandMadePolygonsAndDegenerateOnes) {
     expect_same_as_point_test({cv::Point(10, 10), cv::Point(50, 12), cv::Point(30, 40)}, 60, 60);
     expect_same_as_point_test(

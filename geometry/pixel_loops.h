@@ -1,0 +1,11 @@
+// Build attribute for the per-pixel and per-point loops: such a function is
+// compiled twice, for plain x86-64 and for AVX2, and the loader picks the
+// one the processor runs. AVX2 brings wider integer and float lanes but no
+// fused multiply-add, so both builds compute the very same values.
+#pragma once
+
+#if defined(__x86_64__) && defined(__GNUC__) && defined(__linux__)
+#define GEOM_PIXEL_LOOP __attribute__((target_clones("avx2", "default")))
+#else
+#define GEOM_PIXEL_LOOP
+#endif
