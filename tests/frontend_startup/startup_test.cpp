@@ -190,6 +190,10 @@ TEST_F(StartupTest, TwoCamerasGetTwoDepthWindowsAndTheFirstGivesTheIntrinsics) {
 TEST_F(StartupTest, DeviceThatFailsToOpenKeepsItsEntriesAndIsNeverPolled) {
     qvsim::set_devices({1, 1});
     qvsim::fail_call("OpenDevice", -3, 1);
+    qvsim::fail_call("GetIntric", -3, 1);
+    box_measurer.intrinsics.fx = 123.5f;
+    box_measurer.intrinsics.cy = 45.25f;
+    person_counter->fx = 77;
     const std::vector<std::string> lines = split_lines(run_with_keys({}));
     EXPECT_TRUE(has_line(lines, "OpenDevice errorcode:-3"));
     EXPECT_FALSE(has_line(lines, "SN0:"));
@@ -203,6 +207,11 @@ TEST_F(StartupTest, DeviceThatFailsToOpenKeepsItsEntriesAndIsNeverPolled) {
     const std::vector<qvsim::CallRecord> intric = calls_named("GetIntric");
     ASSERT_EQ(intric.size(), 1u);
     EXPECT_EQ(intric[0].args.at(0), 1);
+    // Its failure prints nothing and the camera values stay as they were.
+    for (const std::string& line : lines) EXPECT_NE(line.rfind("read_instinsics", 0), 0u) << line;
+    EXPECT_EQ(box_measurer.intrinsics.fx, 123.5f);
+    EXPECT_EQ(box_measurer.intrinsics.cy, 45.25f);
+    EXPECT_EQ(person_counter->fx, 77);
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "StopStreaming Success"), 1);
 }
 
