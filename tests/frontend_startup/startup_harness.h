@@ -6,11 +6,10 @@
 
 #include <cstdio>
 #include <deque>
+#include <opencv2/highgui.hpp>
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include <opencv2/highgui.hpp>
 
 #include "camera_sim/sim_control.h"
 #include "frontend/app.h"
