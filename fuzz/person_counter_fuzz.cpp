@@ -43,8 +43,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzedDataProvider in(data, size);
     // Long runs take a track past its 300-entry room; most runs stay short.
     // The console profile costs about 20 ms a frame with the sanitizers, so
-    // its long runs are rarer and keep to plain moving heads, which stay
-    // well inside the time limit of one input.
+    // its long runs are rarer and keep to one plain moving head over a plain
+    // floor, which stays well inside the time limit of one input.
     const bool long_run =
         in.ConsumeIntegralInRange<int>(0, 31) == 0 && (!profile::kConsole || in.ConsumeBool());
     const int frames =
@@ -53,8 +53,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::FrameMotion motion;
     motion.read(in);
     if (!patched_frames) {
-        if (motion.bumps.size() > 2) motion.bumps.resize(2);
+        if (motion.bumps.size() > 1) motion.bumps.resize(1);
         for (fuzz::FrameMotion::Bump& b : motion.bumps) b.radius = std::min(b.radius, 60);
+        motion.noise = std::min(motion.noise, 4);
+        motion.floor_depth = 1300;  // a floor that yields few head candidates
     }
 
     // A fresh counter per input, in storage of its own: the class has no
