@@ -7,6 +7,7 @@
 
 #include "box_measure/box_measurer.h"
 #include "fuzz/fuzz_support.h"
+#include "fuzz/repeatable_draws.h"
 
 namespace {
 
@@ -60,6 +61,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    fuzz::seed_draws_from(data, size);
     FuzzedDataProvider in(data, size);
     BoxMeasurer measurer;
     read_intrinsics(in, measurer.intrinsics);

@@ -15,6 +15,7 @@
 #include "frontend/frame_handler.h"
 #include "frontend/globals.h"
 #include "fuzz/fuzz_support.h"
+#include "fuzz/repeatable_draws.h"
 
 namespace {
 
@@ -58,6 +59,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    fuzz::seed_draws_from(data, size);
     FuzzedDataProvider in(data, size);
     const uint32_t device_id =
         in.ConsumeBool() ? kOpenedDevice : in.ConsumeIntegralInRange<uint32_t>(0, 3);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "fuzz/fuzz_support.h"
+#include "fuzz/repeatable_draws.h"
 #include "ground_volume/volume_measurer.h"
 
 namespace {
@@ -38,6 +39,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    fuzz::seed_draws_from(data, size);
     FuzzedDataProvider in(data, size);
     VolumeMeasurer measurer;
     const bool calibrated = in.ConsumeBool();
