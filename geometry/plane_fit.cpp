@@ -1,6 +1,7 @@
 #include "geometry/plane_fit.h"
 
 #include <Eigen/Eigenvalues>
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <iostream>
@@ -85,13 +86,15 @@ GEOM_PIXEL_LOOP Tally tally_inliers(const PointColumns& c, float nx, float ny, f
 }
 
 // The inliers' distances summed one by one in input order: the sum the
-// score and the mean distance are made of.
+// score and the mean distance are made of. An outlier adds +0, which leaves
+// the sum as it is (it starts at +0 and only grows), without a branch that
+// the processor would mispredict for every other point.
 float ordered_inlier_sum(const PointColumns& c, float nx, float ny, float nz, float d,
                          float threshold) {
     float sum = 0;
     for (size_t i = 0; i < c.x.size(); ++i) {
         const float dist = plane_distance(nx, ny, nz, d, c.x[i], c.y[i], c.z[i]);
-        if (dist < threshold) sum += dist;
+        sum += dist < threshold ? dist : 0.0f;
     }
     return sum;
 }
@@ -183,12 +186,18 @@ bool ransac_plane_search(const std::vector<Eigen::Vector3f>& points, int iterati
     }
 
     if (accepted) {
-        best_inliers.reserve(static_cast<size_t>(best_count));
-        for (size_t k = 0; k < points.size(); ++k) {
+        // The same test finds the same best_count inliers. Every point is
+        // written to the next free slot, which only an inlier takes: no
+        // branch, and one spare slot for the points after the last inlier.
+        best_inliers.resize(static_cast<size_t>(best_count) + 1);
+        size_t kept = 0;
+        for (size_t k = 0; k < points.size() && kept <= static_cast<size_t>(best_count); ++k) {
             const float dist = plane_distance(best_normal.x(), best_normal.y(), best_normal.z(),
                                               best_d, columns.x[k], columns.y[k], columns.z[k]);
-            if (dist < threshold) best_inliers.push_back(points[k]);
+            best_inliers[kept] = points[k];
+            kept += dist < threshold;
         }
+        best_inliers.resize(std::min(kept, static_cast<size_t>(best_count)));
     }
     return true;
 }

@@ -41,6 +41,17 @@ private:
     std::streambuf* saved_;
 };
 
+void BM_PrepareDepthFrame(benchmark::State& state) {
+    BoxMeasurer m;
+    const std::vector<uint16_t> frame = rendered_box(m, 8.0f, 1);
+    cv::Mat view;
+    for (auto _ : state) {
+        m.prepare_depth_frame(frame.data(), view);
+        benchmark::DoNotOptimize(view.data);
+    }
+}
+BENCHMARK(BM_PrepareDepthFrame)->Unit(benchmark::kMillisecond);
+
 void BM_PrepareAndBackProject(benchmark::State& state) {
     BoxMeasurer m;
     const std::vector<uint16_t> frame = rendered_box(m, 8.0f, 1);
@@ -78,8 +89,7 @@ BENCHMARK(BM_MeasureToLengthAndWidth)->Arg(8)->Arg(30)->Unit(benchmark::kMillise
 
 // The plane fit's hot loop at its largest: a whole-frame grid of 19,200
 // points, half of them off the plane, so no candidate stops the search early.
-void BM_RansacPlaneSearchFullGrid(benchmark::State& state) {
-    geom::set_seed_seconds_source(fixed_seconds);
+std::vector<Eigen::Vector3f> half_off_plane_grid() {
     cv::RNG rng(3);
     std::vector<Eigen::Vector3f> points;
     for (int r = 0; r < kHeight; r += 4) {
@@ -89,6 +99,12 @@ void BM_RansacPlaneSearchFullGrid(benchmark::State& state) {
             points.emplace_back(static_cast<float>(c - 320), static_cast<float>(r - 240), z);
         }
     }
+    return points;
+}
+
+void BM_RansacPlaneSearchFullGrid(benchmark::State& state) {
+    geom::set_seed_seconds_source(fixed_seconds);
+    const std::vector<Eigen::Vector3f> points = half_off_plane_grid();
     std::vector<Eigen::Vector3f> inliers;
     inliers.reserve(points.size());
     QuietStdout quiet;
@@ -102,6 +118,21 @@ void BM_RansacPlaneSearchFullGrid(benchmark::State& state) {
     geom::set_seed_seconds_source(nullptr);
 }
 BENCHMARK(BM_RansacPlaneSearchFullGrid)->Unit(benchmark::kMillisecond);
+
+// The same search through the measurer, with the least-squares refit of the
+// accepted candidate's inliers.
+void BM_RansacPlaneFittingFullGrid(benchmark::State& state) {
+    geom::set_seed_seconds_source(fixed_seconds);
+    const std::vector<Eigen::Vector3f> points = half_off_plane_grid();
+    BoxMeasurer m;
+    QuietStdout quiet;
+    for (auto _ : state) {
+        float mean = 0;
+        benchmark::DoNotOptimize(m.ransacPlaneFitting(points, 100, 20.0f, &mean, true));
+    }
+    geom::set_seed_seconds_source(nullptr);
+}
+BENCHMARK(BM_RansacPlaneFittingFullGrid)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -62,6 +62,12 @@ void BM_WholeFrameDefaultScene(benchmark::State& state) {
 }
 BENCHMARK(BM_WholeFrameDefaultScene)->Unit(benchmark::kMillisecond);
 
+// The scene the stand-in camera shows unless told otherwise.
+void BM_WholeFrameCameraScene(benchmark::State& state) {
+    measure_frames(state, qvsim::default_camera_scene());
+}
+BENCHMARK(BM_WholeFrameCameraScene)->Unit(benchmark::kMillisecond);
+
 void BM_WholeFrameTiltedSideFace(benchmark::State& state) {
     qvsim::BoxScene scene = boxtest::tilted_scene(1.5f);
     scene.camera_tilt_deg = 10.0f;
