@@ -41,27 +41,24 @@ private:
     std::streambuf* saved_;
 };
 
-void BM_PrepareDepthFrame(benchmark::State& state) {
+// Preparation of a rendered frame, alone or followed by the back-projection
+// that measure_box starts with.
+void prepare_frames(benchmark::State& state, bool back_project) {
     BoxMeasurer m;
     const std::vector<uint16_t> frame = rendered_box(m, 8.0f, 1);
     cv::Mat view;
     for (auto _ : state) {
         m.prepare_depth_frame(frame.data(), view);
+        if (back_project) m.depth_to_points();
         benchmark::DoNotOptimize(view.data);
-    }
-}
-BENCHMARK(BM_PrepareDepthFrame)->Unit(benchmark::kMillisecond);
-
-void BM_PrepareAndBackProject(benchmark::State& state) {
-    BoxMeasurer m;
-    const std::vector<uint16_t> frame = rendered_box(m, 8.0f, 1);
-    cv::Mat view;
-    for (auto _ : state) {
-        m.prepare_depth_frame(frame.data(), view);
-        m.depth_to_points();
         benchmark::DoNotOptimize(m.all_points.data());
     }
 }
+
+void BM_PrepareDepthFrame(benchmark::State& state) { prepare_frames(state, false); }
+BENCHMARK(BM_PrepareDepthFrame)->Unit(benchmark::kMillisecond);
+
+void BM_PrepareAndBackProject(benchmark::State& state) { prepare_frames(state, true); }
 BENCHMARK(BM_PrepareAndBackProject)->Unit(benchmark::kMillisecond);
 
 void BM_MeasureToLengthAndWidth(benchmark::State& state) {
