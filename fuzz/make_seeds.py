@@ -125,9 +125,23 @@ def counter_seeds(harness, width, height, scale):
         return s
     floor = 1300 if scale == 1 else 2400
     head = 700 if scale == 1 else 1400
+    def camera_values(s, values=None):
+        if scale != 1:
+            return s
+        if values is None:
+            return s.int(1, 0, 3)  # the counter's own defaults
+        s.int(0, 0, 3)
+        for v in values:
+            s.i32(v)
+        return s
+
+    # One head walks down the image and one up: both cross the count line.
     s = walkers(Seed(), 12)
-    motion(s, floor, 4, [(60 // scale, 300 // scale, 36 // scale, 0, 45 // scale, head),
-                         (420 // scale, 200 // scale, -36 // scale, 2, 45 // scale, head)])
+    if scale == 1:
+        motion(s, floor, 2, [(40, 200, 30, 0, 45, head), (420, 440, -30, 0, 45, head)])
+    else:
+        motion(s, floor, 2, [(20, 90, 15, 0, 70, head), (220, 230, -15, 0, 70, head)])
+    camera_values(s)
     for _ in range(12):
         s.int(1, 0, 3)  # no frame replaced
     write(harness, "two_walkers", s)
@@ -135,14 +149,22 @@ def counter_seeds(harness, width, height, scale):
     s = walkers(Seed(), 301, long_run=True)
     if scale == 1:
         motion(s, floor, 2, [(240, 320, 0, 0, 45, head)])
+        camera_values(s)
     else:
         motion(s, floor, 0, [(120, 160, 0, 0, 70, head)])
     write(harness, "standing_long", s)
     s = walkers(Seed(), 3)
     motion(s, floor, 0, [])
+    camera_values(s)
     s.int(0, 0, 3)
     constant_frame(s, 0)
     write(harness, "empty_frames", s)
+    if scale == 1:
+        # The intrinsics the program may hand over: a camera reporting zeros.
+        s = walkers(Seed(), 4)
+        motion(s, floor, 4, [(100, 300, 30, 0, 45, head)])
+        camera_values(s, (0, 0, 0, 0))
+        write(harness, "zero_intrinsics", s)
 
 
 # ---- volume measurer ------------------------------------------------------------

@@ -63,6 +63,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // virtual destructor, so it is ended through its own type, never deleted.
     alignas(InterfaceImpl) static unsigned char storage[sizeof(InterfaceImpl)];
     InterfaceImpl* counter = new (storage) InterfaceImpl();
+#if defined(PERSON_COUNTER_CONSOLE)
+    // The program writes the camera's intrinsics, truncated, into these; a
+    // camera may report anything, zero and negative included.
+    if (in.ConsumeIntegralInRange<int>(0, 3) == 0) {
+        counter->fx = in.ConsumeIntegral<int>();
+        counter->fy = in.ConsumeIntegral<int>();
+        counter->cx = in.ConsumeIntegral<int>();
+        counter->cy = in.ConsumeIntegral<int>();
+    }
+#endif
     std::vector<unsigned short> depth(profile::kPixels);
     for (int f = 0; f < frames; ++f) {
         motion.render(profile::kWidth, profile::kHeight, f, depth.data());
