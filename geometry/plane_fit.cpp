@@ -54,12 +54,6 @@ struct PointColumns {
     }
 };
 
-// |n . p + d| with the dot product summed as Eigen sums a 3-vector's,
-// x + (y + z), so every distance is bit for bit the one n.dot(p) gives.
-inline float plane_distance(float nx, float ny, float nz, float d, float x, float y, float z) {
-    return std::fabs(nx * x + (ny * y + nz * z) + d);
-}
-
 struct Tally {
     int count;
     float rough_sum;  // the inliers' distances summed in lanes, not in input order
@@ -67,7 +61,7 @@ struct Tally {
 
 // Inliers of one candidate: their number, exactly, and the sum of their
 // distances in whatever order the vectorised loop adds them.
-GEOM_PIXEL_LOOP Tally tally_inliers(const PointColumns& c, float nx, float ny, float nz, float d,
+GEOM_PIXEL_LOOP Tally tally_inliers(const PointColumns& c, const Eigen::Vector3f& normal, float d,
                                     float threshold) {
     const size_t n = c.x.size();
     const float* x = c.x.data();
@@ -77,7 +71,7 @@ GEOM_PIXEL_LOOP Tally tally_inliers(const PointColumns& c, float nx, float ny, f
     float sum = 0;
 #pragma omp simd reduction(+ : count, sum)
     for (size_t i = 0; i < n; ++i) {
-        const float dist = plane_distance(nx, ny, nz, d, x[i], y[i], z[i]);
+        const float dist = plane_distance(normal, d, x[i], y[i], z[i]);
         const bool inlier = dist < threshold;
         count += inlier;
         sum += inlier ? dist : 0.0f;
@@ -89,11 +83,11 @@ GEOM_PIXEL_LOOP Tally tally_inliers(const PointColumns& c, float nx, float ny, f
 // score and the mean distance are made of. An outlier adds +0, which leaves
 // the sum as it is (it starts at +0 and only grows), without a branch that
 // the processor would mispredict for every other point.
-float ordered_inlier_sum(const PointColumns& c, float nx, float ny, float nz, float d,
+float ordered_inlier_sum(const PointColumns& c, const Eigen::Vector3f& n, float d,
                          float threshold) {
     float sum = 0;
     for (size_t i = 0; i < c.x.size(); ++i) {
-        const float dist = plane_distance(nx, ny, nz, d, c.x[i], c.y[i], c.z[i]);
+        const float dist = plane_distance(n, d, c.x[i], c.y[i], c.z[i]);
         sum += dist < threshold ? dist : 0.0f;
     }
     return sum;
@@ -165,10 +159,10 @@ bool ransac_plane_search(const std::vector<Eigen::Vector3f>& points, int iterati
 
         // Only the count decides whether a candidate may be accepted at all;
         // the accepted candidate's list is rebuilt once at the end.
-        const Tally t = tally_inliers(columns, n.x(), n.y(), n.z(), d, threshold);
+        const Tally t = tally_inliers(columns, n, d, threshold);
         const int count = t.count;
         if (count > num_points / 5 && may_score_below(t, best_score, num_points)) {
-            const float sum = ordered_inlier_sum(columns, n.x(), n.y(), n.z(), d, threshold);
+            const float sum = ordered_inlier_sum(columns, n, d, threshold);
             const float score = candidate_score(sum, count, num_points);
             if (best_score > score) {
                 best_score = score;
@@ -192,8 +186,8 @@ bool ransac_plane_search(const std::vector<Eigen::Vector3f>& points, int iterati
         best_inliers.resize(static_cast<size_t>(best_count) + 1);
         size_t kept = 0;
         for (size_t k = 0; k < points.size() && kept <= static_cast<size_t>(best_count); ++k) {
-            const float dist = plane_distance(best_normal.x(), best_normal.y(), best_normal.z(),
-                                              best_d, columns.x[k], columns.y[k], columns.z[k]);
+            const float dist =
+                plane_distance(best_normal, best_d, columns.x[k], columns.y[k], columns.z[k]);
             best_inliers[kept] = points[k];
             kept += dist < threshold;
         }
