@@ -2,7 +2,8 @@
 # Builds the libFuzzer harnesses with clang (ASan + UBSan) and runs each one
 # for FUZZ_SECONDS (default 60) from a copy of its seed corpus. Exits non-zero
 # when any harness finds a crash, a sanitizer report or a failed check; the
-# input that did it is kept under build-fuzz/fuzz-runs/<harness>/.
+# input that did it is kept under build-fuzz/fuzz-runs/<harness>/. The
+# harnesses run side by side (FUZZ_JOBS, default one less than the cores).
 set -euo pipefail
 source "$(dirname "$0")/setup.sh"
 
@@ -31,21 +32,43 @@ export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 
 RUNS="$BUILD_DIR/fuzz-runs"
 rm -rf "$RUNS"
-failed=()
-for h in "${HARNESSES[@]}"; do
-  dir="$RUNS/$h"
+
+# run_harness NAME: one harness for FUZZ_SECONDS; its exit status says
+# whether it stayed clean.
+run_harness() {
+  local h="$1" dir="$RUNS/$1" status=0
   mkdir -p "$dir/corpus" "$dir/work"
   cp "$REPO_ROOT/fuzz/corpus/$h/"* "$dir/corpus/"
-  echo "== fuzz_$h: ${FUZZ_SECONDS}s"
   # The work folder takes what the harness writes (saved frames, PLY files).
-  status=0
   (cd "$dir/work" && "$BUILD_DIR/fuzz/fuzz_$h" -max_total_time="$FUZZ_SECONDS" -timeout=10 \
-    -rss_limit_mb=4096 -print_final_stats=1 -artifact_prefix="$dir/" "$dir/corpus" \
-    >"$dir/log" 2>&1) || status=$?
-  grep -E "^#[0-9]+ +DONE|stat::number_of_executed_units|stat::average_exec_per_sec" "$dir/log" || true
-  if [ "$status" -ne 0 ] || ls "$dir"/crash-* "$dir"/leak-* "$dir"/timeout-* "$dir"/oom-* >/dev/null 2>&1; then
-    echo "fuzz_$h FAILED (exit $status); log: $dir/log"
-    grep -E "ERROR|SUMMARY|runtime error|check failed" "$dir/log" | head -20 || true
+    -rss_limit_mb=4096 -max_len=1024 -print_final_stats=1 -artifact_prefix="$dir/" \
+    "$dir/corpus" >"$dir/log" 2>&1) || status=$?
+  if [ "$status" -eq 0 ] && ! ls "$dir"/crash-* "$dir"/leak-* "$dir"/timeout-* "$dir"/oom-* \
+    >/dev/null 2>&1; then
+    return 0
+  fi
+  return 1
+}
+
+# Each harness is single-threaded: run as many side by side as there are
+# cores to spare, at most all of them.
+JOBS="${FUZZ_JOBS:-$(($(nproc) > 1 ? $(nproc) - 1 : 1))}"
+declare -A pids=()
+failed=()
+for h in "${HARNESSES[@]}"; do
+  while [ "$(jobs -rp | wc -l)" -ge "$JOBS" ]; do sleep 1; done
+  echo "== fuzz_$h: ${FUZZ_SECONDS}s"
+  run_harness "$h" &
+  pids[$h]=$!
+done
+for h in "${HARNESSES[@]}"; do
+  status=0
+  wait "${pids[$h]}" || status=$?
+  dir="$RUNS/$h"
+  echo "-- fuzz_$h: $(grep -E "^#[0-9]+[[:space:]]+DONE" "$dir/log" | sed 's/ rss:.*//' || true)"
+  if [ "$status" -ne 0 ]; then
+    echo "fuzz_$h FAILED; log: $dir/log"
+    grep -E "ERROR|SUMMARY|runtime error|check failed|Test unit written" "$dir/log" | head -20 || true
     failed+=("$h")
   fi
 done
