@@ -12,7 +12,7 @@
 namespace {
 
 void read_intrinsics(FuzzedDataProvider& in, CameraIntrinsics& k) {
-    switch (in.ConsumeIntegralInRange<int>(0, 3)) {
+    switch (in.ConsumeIntegralInRange<int>(0, 4)) {
         case 0:  // the measurer's own defaults
             break;
         case 1:  // what a camera reports, give or take
@@ -27,11 +27,14 @@ void read_intrinsics(FuzzedDataProvider& in, CameraIntrinsics& k) {
             k.cx = in.ConsumeFloatingPoint<float>();
             k.cy = in.ConsumeFloatingPoint<float>();
             break;
-        default:  // any bit pattern, NaN and infinity included
+        case 3:  // any bit pattern, NaN and infinity included
             k.fx = fuzz::any_float(in, -1.0f, 1.0f);
             k.fy = fuzz::any_float(in, -1.0f, 1.0f);
             k.cx = fuzz::any_float(in, -1.0f, 1.0f);
             k.cy = fuzz::any_float(in, -1.0f, 1.0f);
+            break;
+        default:  // the defaults with one value made odd
+            fuzz::make_one_odd(in, k);
             break;
     }
 }

@@ -76,6 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         box_measurer.intrinsics = {
             fuzz::any_float(in, 300.0f, 800.0f), fuzz::any_float(in, 300.0f, 800.0f),
             fuzz::any_float(in, 200.0f, 440.0f), fuzz::any_float(in, 140.0f, 340.0f)};
+        if (in.ConsumeBool()) fuzz::make_one_odd(in, box_measurer.intrinsics);
     }
 
     const int frame_count = in.ConsumeIntegralInRange<int>(-1, 6);

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <limits>
 
 #include "camera_sim/scene.h"
 
@@ -164,6 +165,24 @@ float any_float(FuzzedDataProvider& in, float lo, float hi) {
     float value;
     std::memcpy(&value, &bits, sizeof(value));
     return value;
+}
+
+void make_one_odd(FuzzedDataProvider& in, CameraIntrinsics& k) {
+    float* values[] = {&k.fx, &k.fy, &k.cx, &k.cy};
+    float& v = *values[in.ConsumeIntegralInRange<int>(0, 3)];
+    const float odd[] = {0.0f,
+                         -0.0f,
+                         -v,
+                         v * 1e-6f,
+                         v * 1e6f,
+                         1e-38f,
+                         std::numeric_limits<float>::denorm_min(),
+                         std::numeric_limits<float>::max(),
+                         std::numeric_limits<float>::lowest(),
+                         std::numeric_limits<float>::infinity(),
+                         -std::numeric_limits<float>::infinity(),
+                         std::numeric_limits<float>::quiet_NaN()};
+    v = odd[in.ConsumeIntegralInRange<size_t>(0, sizeof(odd) / sizeof(odd[0]) - 1)];
 }
 
 void synthesise_depth(FuzzedDataProvider& in, int width, int height, uint16_t* out) {

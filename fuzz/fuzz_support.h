@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "geometry/measure_records.h"
+
 namespace fuzz {
 
 // Sends the measurers' console lines to /dev/null so the fuzzer's own status
@@ -47,5 +49,10 @@ struct FrameMotion {
 // A float from the input: mostly in [lo, hi], sometimes any bit pattern
 // (zero, negative, huge, infinite, NaN).
 float any_float(FuzzedDataProvider& in, float lo, float hi);
+
+// Replaces one of the four values with an odd one (zero, negative, tiny,
+// huge, infinite, NaN), so frames the measurer can otherwise measure meet
+// odd optics.
+void make_one_odd(FuzzedDataProvider& in, CameraIntrinsics& k);
 
 }  // namespace fuzz

@@ -97,21 +97,25 @@ def motion(s, floor, noise, bumps):
 # ---- box measurer ------------------------------------------------------------
 
 def box_seeds():
-    write("box_measurer", "default_scene", scene_frame(Seed().int(0, 0, 3).int(1, 1, 2)))
-    s = Seed().int(1, 0, 3)
+    write("box_measurer", "default_scene", scene_frame(Seed().int(0, 0, 4).int(1, 1, 2)))
+    s = Seed().int(1, 0, 4)
     s.float_in(506.4, 300, 800).float_in(506.6, 300, 800).float_in(323.0, 200, 440)
     s.float_in(231.2, 140, 340).int(2, 1, 2)
     scene_frame(s)
     scene_frame(s, [hole(200, 250, 40, 40)])
     write("box_measurer", "camera_intrinsics_two_frames", s)
     # A flat top on a flat floor, drawn by patches on a constant frame.
-    s = Seed().int(0, 0, 3).int(1, 1, 2).int(0, 0, 3).u16(1200).int(1, 0, 12)
+    s = Seed().int(0, 0, 4).int(1, 1, 2).int(0, 0, 3).u16(1200).int(1, 0, 12)
     block(150, 200, 180, 240, 950)(s)
     write("box_measurer", "block_on_floor", s)
-    s = Seed().int(3, 0, 3).any_float(0.0, None, None).any_float(-500.0, None, None)
+    s = Seed().int(3, 0, 4).any_float(0.0, None, None).any_float(-500.0, None, None)
     s.any_float(float("nan"), None, None).any_float(1e30, None, None).int(1, 1, 2)
     scene_frame(s)
     write("box_measurer", "odd_intrinsics", s)
+    # The default scene seen with a zero focal length along the rows.
+    s = Seed().int(4, 0, 4).int(1, 0, 3).int(0, 0, 11).int(1, 1, 2)
+    scene_frame(s)
+    write("box_measurer", "zero_fy", s)
 
 
 # ---- person counter ------------------------------------------------------------
