@@ -33,8 +33,11 @@ inline int16_t saturated_abs_sum(int32_t dx, int32_t dy) {
 // goes through floating point and a pass per derivative.
 GEOM_PIXEL_LOOP void depth_gradient(const uint16_t* depth, int width, int height,
                                     cv::Mat& gradient) {
+    if (width <= 0 || height <= 0) {
+        gradient.release();
+        return;
+    }
     gradient.create(height, width, CV_16SC1);
-    if (width <= 0 || height <= 0) return;
     std::vector<int32_t> smooth_buffer(static_cast<size_t>(width) + 4);
     std::vector<int32_t> slope_buffer(static_cast<size_t>(width) + 4);
     int32_t* smooth = smooth_buffer.data() + 2;  // rows smoothed; index -2 .. width + 1
@@ -69,8 +72,11 @@ GEOM_PIXEL_LOOP void depth_gradient(const uint16_t* depth, int width, int height
 // Each 3x3 block sum is a column sum of three rows (a missing row adds 0)
 // followed by a sum of three neighbouring column sums, in one pass.
 GEOM_PIXEL_LOOP void spike_filter(const uint16_t* depth, int width, int height, cv::Mat& filtered) {
+    if (width <= 0 || height <= 0) {
+        filtered.release();
+        return;
+    }
     filtered.create(height, width, CV_16UC1);
-    if (width <= 0 || height <= 0) return;
     const std::vector<uint16_t> no_row(static_cast<size_t>(width), 0);
     std::vector<int32_t> column_buffer(static_cast<size_t>(width) + 2, 0);
     int32_t* column = column_buffer.data() + 1;  // zero at -1 and width

@@ -137,7 +137,7 @@ INSTANTIATE_TEST_SUITE_P(
                     FrameCase{"OddSize", 37, 23, 0}, FrameCase{"OddSizeExtremes", 41, 17, 2}),
     [](const testing::TestParamInfo<FrameCase>& info) { return info.param.name; });
 
-TEST(DepthFramePasses, AnEmptyFrameGivesEmptyResults) {
+TEST(DepthFramePasses, AnEmptyOrNegativeSizeGivesEmptyResults) {
     cv::Mat gradient, filtered, view(2, 2, CV_8UC3);
     std::vector<Eigen::Vector3f> points(5);
     geom::depth_gradient(nullptr, 0, 0, gradient);
@@ -148,6 +148,13 @@ TEST(DepthFramePasses, AnEmptyFrameGivesEmptyResults) {
     EXPECT_TRUE(filtered.empty());
     EXPECT_TRUE(points.empty());
     EXPECT_TRUE(view.empty());
+
+    gradient.create(3, 3, CV_16SC1);
+    filtered.create(3, 3, CV_16UC1);
+    geom::depth_gradient(nullptr, -4, 3, gradient);
+    geom::spike_filter(nullptr, 3, -4, filtered);
+    EXPECT_TRUE(gradient.empty());
+    EXPECT_TRUE(filtered.empty());
 }
 
 }  // namespace
