@@ -20,12 +20,14 @@ void draw_center_mark(cv::Mat& view, int width, int height) {
 }  // namespace
 
 bool BoxMeasurer::prepare_depth_frame(const uint16_t* depth, cv::Mat& out) {
+    // Fresh buffers for the gradient and the view: anyone still holding the
+    // previous frame's images keeps them as they were.
+    gradient_image.release();
+    display_image.release();
     spare_image_11.release();
     spare_image_13.release();
     depth_data.assign(depth, depth + static_cast<size_t>(width) * height);
 
-    // The gradient and the view are rewritten in their own buffers, which
-    // stay allocated from frame to frame.
     geom::depth_gradient(depth, width, height, gradient_image);
 
     // The filter only shapes the view; the points come from the raw frame.

@@ -181,6 +181,25 @@ TEST(PrepareDepthFrame, HandsOutDeepCopies) {
     EXPECT_EQ(cv::norm(before, m.display_image, cv::NORM_INF), 0.0);
 }
 
+TEST(PrepareDepthFrame, ANewFrameLeavesTheLastFramesImagesToTheirHolders) {
+    BoxMeasurer m;
+    const std::vector<uint16_t> first = boxframes::render_box(m, qvsim::BoxScene(), 3);
+    cv::Mat view;
+    m.prepare_depth_frame(first.data(), view);
+    const cv::Mat held_gradient = m.gradient_image;
+    const cv::Mat held_view = m.display_image;
+    const cv::Mat gradient_before = held_gradient.clone();
+    const cv::Mat view_before = held_view.clone();
+
+    const std::vector<uint16_t> second = boxframes::flat_frame(900);
+    m.prepare_depth_frame(second.data(), view);
+    EXPECT_NE(m.gradient_image.data, held_gradient.data);
+    EXPECT_NE(m.display_image.data, held_view.data);
+    EXPECT_EQ(cv::norm(held_gradient, gradient_before, cv::NORM_INF), 0.0);
+    EXPECT_EQ(cv::norm(held_view, view_before, cv::NORM_INF), 0.0);
+    EXPECT_EQ(cv::countNonZero(m.gradient_image), 0);
+}
+
 TEST(DepthToPoints, OnePointPerPixelWithZeroSamplesAtTheOrigin) {
     BoxMeasurer m;
     std::vector<uint16_t> frame = boxframes::flat_frame(0);
