@@ -37,12 +37,11 @@ Outcome plain_search(BoxMeasurer& m, const std::vector<Eigen::Vector3f>& points,
     std::vector<Eigen::Vector3f> best_inliers, inliers;
     for (int i = 0; i < iterations; ++i) {
         const int i0 = std::rand() % num_points;
-        int i1 = std::rand() % num_points;
-        int i2 = std::rand() % num_points;
-        while (i0 == i1 || i0 == i2 || i1 == i2) {
+        int i1, i2;
+        do {
             i1 = std::rand() % num_points;
             i2 = std::rand() % num_points;
-        }
+        } while (i1 == i0 || i2 == i0 || i2 == i1);
         Eigen::Vector3f n = (points[i1] - points[i0]).cross(points[i2] - points[i0]);
         n.normalize();
         if (n.z() == 0) continue;
