@@ -196,4 +196,23 @@ bool ransac_plane_search(const std::vector<Eigen::Vector3f>& points, int iterati
     return true;
 }
 
+bool ransac_plane_fit(const std::vector<Eigen::Vector3f>& points, int iterations, float threshold,
+                      float* mean_dist_out, bool first, const Eigen::Vector3f& prev_normal,
+                      PlaneEquation& plane, int& best_count, size_t& refit_count) {
+    plane.normal = Eigen::Vector3f::Zero();
+    plane.d = 0;
+    float dropped_mean = 0;
+    std::vector<Eigen::Vector3f> best_inliers;
+    best_inliers.reserve(points.size());
+    refit_count = 0;
+    if (!ransac_plane_search(points, iterations, threshold,
+                             mean_dist_out != nullptr ? mean_dist_out : &dropped_mean, first,
+                             prev_normal, best_inliers, best_count)) {
+        return false;
+    }
+    refit_count = best_inliers.size();
+    fit_plane_eigen(best_inliers, plane.normal, plane.d);
+    return true;
+}
+
 }  // namespace geom

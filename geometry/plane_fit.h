@@ -3,6 +3,7 @@
 
 #include <Eigen/Core>
 #include <cmath>
+#include <cstddef>
 #include <vector>
 
 #include "geometry/measure_records.h"
@@ -35,5 +36,16 @@ bool ransac_plane_search(const std::vector<Eigen::Vector3f>& points, int iterati
                          float threshold, float* mean_dist_out, bool first,
                          const Eigen::Vector3f& prev_normal,
                          std::vector<Eigen::Vector3f>& best_inliers, int& best_count);
+
+// The RANSAC plane fit up to its console line: zeroes plane, runs the
+// candidate search above (a null mean_dist_out is allowed: the mean distance
+// is then dropped) and refits the accepted inliers by least squares into
+// plane; a failed or empty refit leaves the zeros. best_count receives the
+// accepted candidate's inlier count, refit_count the number of points handed
+// to the refit. Returns false only when the search refused the points; the
+// caller prints its line and tests the normal's c.
+bool ransac_plane_fit(const std::vector<Eigen::Vector3f>& points, int iterations, float threshold,
+                      float* mean_dist_out, bool first, const Eigen::Vector3f& prev_normal,
+                      PlaneEquation& plane, int& best_count, size_t& refit_count);
 
 }  // namespace geom

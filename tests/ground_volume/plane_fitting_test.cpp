@@ -5,6 +5,7 @@
 #include <opencv2/core.hpp>
 #include <string>
 
+#include "geometry/plane_selection.h"
 #include "geometry/seed_clock.h"
 #include "ground_volume/volume_measurer.h"
 #include "tests/support/ground_capture.h"
@@ -131,6 +132,52 @@ TEST_F(PlaneFittingMembers, CentreRegionKeepsOnlyTheConnectedPartAroundTheMiddle
         const cv::Point& p = m.sel_pixels[i];
         ASSERT_EQ(m.sel_points[i], m.all_points[p.y * kWidth + p.x]);
     }
+}
+
+TEST_F(PlaneFittingMembers, RansacWithoutAMeanDistanceOutputStillFits) {
+    const std::vector<Eigen::Vector3f> points = scattered_floor(1000.0f);
+    const std::string printed = ground_scene::printed_by(
+        [&] { EXPECT_TRUE(m.ransacPlaneFitting(points, 100, 15.0f, nullptr, true)); });
+    EXPECT_EQ(last_line(printed), "输入121个点，参与拟合121个点；占比： 1\n");
+    EXPECT_NEAR(m.plane.d, -1000.0f, 1.0f);
+}
+
+TEST_F(PlaneFittingMembers, SharedPlaneSelectionDiffersOnlyInPixelOrder) {
+    ground_scene::Frame frame = ground_scene::flat_frame(2000);
+    ground_scene::fill_rect(frame, cv::Rect(37, 21, 90, 50), 1000);
+    m.prepare_depth_frame(frame.data());
+    m.depth_to_points();
+    const PlaneEquation top{Eigen::Vector3f(0, 0, 1), -1000.0f};
+    std::vector<cv::Point> by_row, by_column;
+    std::vector<Eigen::Vector3f> row_points, column_points;
+    const size_t rows_first =
+        geom::select_points_by_plane(m.all_points, m.width, m.height, 4, top, 25.0f,
+                                     geom::PixelOrder::row_in_x, by_row, row_points);
+    const size_t columns_first =
+        geom::select_points_by_plane(m.all_points, m.width, m.height, 4, top, 25.0f,
+                                     geom::PixelOrder::column_in_x, by_column, column_points);
+    ASSERT_EQ(rows_first, 22u * 12u);  // columns 40..124, rows 24..68
+    ASSERT_EQ(columns_first, rows_first);
+    EXPECT_EQ(row_points, column_points);
+    for (size_t i = 0; i < by_row.size(); ++i)
+        ASSERT_EQ(by_row[i], cv::Point(by_column[i].y, by_column[i].x));
+    EXPECT_EQ(by_column.front(), cv::Point(40, 24));
+
+    // Too few points for the frame size: nothing is read, nothing kept.
+    m.all_points.resize(10);
+    EXPECT_EQ(geom::select_points_by_plane(m.all_points, m.width, m.height, 4, top, 25.0f,
+                                           geom::PixelOrder::column_in_x, by_column, column_points),
+              0u);
+    EXPECT_TRUE(by_column.empty());
+}
+
+TEST_F(PlaneFittingMembers, CentreRegionOfAFrameTooSmallForAMaskKeepsNothing) {
+    m.width = 3;  // a quarter-resolution mask of no columns
+    m.sel_pixels = {cv::Point(1, 100), cv::Point(2, 120)};
+    m.sel_points = {Eigen::Vector3f(1, 2, 3), Eigen::Vector3f(4, 5, 6)};
+    EXPECT_TRUE(m.keep_center_region());
+    EXPECT_TRUE(m.sel_pixels.empty());
+    EXPECT_TRUE(m.sel_points.empty());
 }
 
 }  // namespace
