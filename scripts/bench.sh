@@ -31,7 +31,7 @@ mem_dir=$(mktemp -d)
   /usr/bin/time -v -o "$mem_dir/time.txt" "$build/rangebench" >/dev/null 2>&1 &
   sleep 10
   for w in $(xdotool search --onlyvisible --name '^depth_1$' 2>/dev/null | head -n 1); do
-    xdotool key --window "$w" Escape; sleep 1; xdotool key --window "$w" Escape
+    xdotool key --window "$w" Escape 2>/dev/null; sleep 1; xdotool key --window "$w" Escape 2>/dev/null
   done
   wait || true
 ) || true
@@ -64,10 +64,11 @@ def find(program, *names):
     return None
 
 summary = [
-    ("box preparation (prepare_depth_frame + depth_to_points)", "box_measure_bench", ["BM_PrepareAndBackProject"]),
-    ("box measurement, whole (prepare + measure_box), default scene", "box_whole_bench", ["BM_WholeFrameDefaultScene"]),
+    ("box preparation (prepare_depth_frame)", "box_measure_bench", ["BM_PrepareDepthFrame"]),
+    ("box preparation + back-projection (depth_to_points)", "box_measure_bench", ["BM_PrepareAndBackProject"]),
+    ("box measurement, whole (prepare + measure_box), the stand-in camera's scene", "box_whole_bench", ["BM_WholeFrameCameraScene"]),
     ("box measurement, whole, straight-down scene", "box_whole_bench", ["BM_WholeFrameStraightDown"]),
-    ("RANSAC plane search, full grid (19,200 points, 100 candidates)", "box_measure_bench", ["BM_RansacPlaneSearchFullGrid"]),
+    ("ransacPlaneFitting, full grid (19,200 points, 100 candidates)", "box_measure_bench", ["BM_RansacPlaneFittingFullGrid"]),
     ("person counter, console profile, 0 persons", "person_counter_console_bench", ["BM_process/persons:0"]),
     ("person counter, console profile, 4 persons", "person_counter_console_bench", ["BM_process/persons:4"]),
     ("person counter, library profile, 0 persons", "person_counter_library_bench", ["BM_process/persons:0"]),
