@@ -8,6 +8,7 @@
 
 #include "box_measure/box_measurer.h"
 #include "box_measure/image_projection.h"
+#include "geometry/polygon_inside.h"
 
 namespace {
 
@@ -33,6 +34,14 @@ void append_pushed_out(const std::vector<cv::Point2f>& c, std::vector<cv::Point>
     polygon.push_back(boxm::round_to_pixel(c[1] + e1));
 }
 
+// The polygon moved so that origin becomes (0, 0).
+std::vector<cv::Point> shifted(const std::vector<cv::Point>& polygon, const cv::Point& origin) {
+    std::vector<cv::Point> moved;
+    moved.reserve(polygon.size());
+    for (const cv::Point& v : polygon) moved.push_back(v - origin);
+    return moved;
+}
+
 // Collects v = n . P of the pixels strictly inside the outer hull and
 // strictly outside the inner hull whose v lies strictly between low and
 // high, on a coarse grid that turns fine inside the outer hull; then sorts.
@@ -51,18 +60,32 @@ void collect_ring(BoxMeasurer& m, const std::vector<cv::Point>& outer_polygon,
 
     const int row_step = row_end - row_begin > m.height / 2 ? 4 : 2;
     const int col_unit = col_end - col_begin > m.width / 2 ? 2 : 1;
+
+    // Both hulls' inside/outside answers over the visited rectangle, found
+    // once: the same answers as a pointPolygonTest per pixel. The hulls are
+    // shifted so that the rectangle starts at (0, 0); integer shifts leave
+    // every answer as it is.
+    const cv::Point origin(col_begin, row_begin);
+    const int map_rows = std::max(0, row_end - row_begin);
+    const int map_cols = std::max(0, col_end - col_begin);
+    cv::Mat outer_inside;
+    cv::Mat inner_inside;
+    geom::polygon_test_map(shifted(outer_hull, origin), map_rows, map_cols, outer_inside);
+    geom::polygon_test_map(shifted(inner_hull, origin), map_rows, map_cols, inner_inside);
+
     // The column step follows the pixel just visited, across rows too.
     int col_step = 6;
     const Eigen::Vector3f& n = m.plane.normal;
     for (int r = row_begin; r < row_end; r += row_step) {
+        const int8_t* outer_row = outer_inside.ptr<int8_t>(r - row_begin);
+        const int8_t* inner_row = inner_inside.ptr<int8_t>(r - row_begin);
         for (int c = col_begin; c < col_end; c += col_step) {
-            const cv::Point2f pixel(static_cast<float>(c), static_cast<float>(r));
-            if (cv::pointPolygonTest(outer_hull, pixel, false) <= 0) {
+            if (outer_row[c - col_begin] <= 0) {
                 col_step = 6 * col_unit;
                 continue;
             }
             col_step = 2 * col_unit;
-            if (cv::pointPolygonTest(inner_hull, pixel, false) >= 0) {
+            if (inner_row[c - col_begin] >= 0) {
                 col_step = 6 * col_unit;
                 continue;
             }
