@@ -61,24 +61,25 @@ void collect_ring(BoxMeasurer& m, const std::vector<cv::Point>& outer_polygon,
     const int row_step = row_end - row_begin > m.height / 2 ? 4 : 2;
     const int col_unit = col_end - col_begin > m.width / 2 ? 2 : 1;
 
-    // Both hulls' inside/outside answers over the visited rectangle, found
-    // once: the same answers as a pointPolygonTest per pixel. The hulls are
-    // shifted so that the rectangle starts at (0, 0); integer shifts leave
-    // every answer as it is.
+    // Both hulls' inside/outside answers for the visited rows of the
+    // rectangle, found once: the same answers as a pointPolygonTest per
+    // pixel. The hulls are shifted so that the rectangle starts at (0, 0);
+    // integer shifts leave every answer as it is.
     const cv::Point origin(col_begin, row_begin);
-    const int map_rows = std::max(0, row_end - row_begin);
+    const int map_rows = std::max(0, (row_end - row_begin + row_step - 1) / row_step);
     const int map_cols = std::max(0, col_end - col_begin);
     cv::Mat outer_inside;
     cv::Mat inner_inside;
-    geom::polygon_test_map(shifted(outer_hull, origin), map_rows, map_cols, outer_inside);
-    geom::polygon_test_map(shifted(inner_hull, origin), map_rows, map_cols, inner_inside);
+    geom::polygon_test_map(shifted(outer_hull, origin), map_rows, map_cols, outer_inside, row_step);
+    geom::polygon_test_map(shifted(inner_hull, origin), map_rows, map_cols, inner_inside, row_step);
 
     // The column step follows the pixel just visited, across rows too.
     int col_step = 6;
     const Eigen::Vector3f& n = m.plane.normal;
     for (int r = row_begin; r < row_end; r += row_step) {
-        const int8_t* outer_row = outer_inside.ptr<int8_t>(r - row_begin);
-        const int8_t* inner_row = inner_inside.ptr<int8_t>(r - row_begin);
+        const int map_row = (r - row_begin) / row_step;
+        const int8_t* outer_row = outer_inside.ptr<int8_t>(map_row);
+        const int8_t* inner_row = inner_inside.ptr<int8_t>(map_row);
         for (int c = col_begin; c < col_end; c += col_step) {
             if (outer_row[c - col_begin] <= 0) {
                 col_step = 6 * col_unit;

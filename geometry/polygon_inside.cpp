@@ -27,7 +27,8 @@ struct Edge {
 // array so each row costs one pass over the edges that reach it: an edge can
 // cross or touch only the rows between its two ends, so the rows are swept
 // with a list of active edges, as a scanline fill does.
-void polygon_test_map(const std::vector<cv::Point>& polygon, int rows, int cols, cv::Mat& inside) {
+void polygon_test_map(const std::vector<cv::Point>& polygon, int rows, int cols, cv::Mat& inside,
+                      int row_step) {
     inside.create(rows, cols, CV_8SC1);
     inside.setTo(cv::Scalar::all(-1));
     const int total = static_cast<int>(polygon.size());
@@ -47,7 +48,9 @@ void polygon_test_map(const std::vector<cv::Point>& polygon, int rows, int cols,
 
     std::vector<int> crossings(cols + 1);
     std::vector<uint8_t> on_outline(cols);
-    for (int y = 0; y < rows; ++y) {
+    const long long step = std::max(row_step, 1);
+    for (int i = 0; i < rows; ++i) {
+        const long long y = i * step;
         while (next_edge < edges.size() && edges[next_edge].first_row <= y)
             active.push_back(&edges[next_edge++]);
         active.erase(std::remove_if(active.begin(), active.end(),
@@ -95,7 +98,7 @@ void polygon_test_map(const std::vector<cv::Point>& polygon, int rows, int cols,
                 crossings[end] -= 1;
             }
         }
-        int8_t* out = inside.ptr<int8_t>(y);
+        int8_t* out = inside.ptr<int8_t>(i);
         int running = 0;
         for (int x = 0; x < cols; ++x) {
             running += crossings[x];

@@ -9,7 +9,9 @@ namespace geom {
 // inside becomes CV_8SC1, rows x cols: for every pixel (x = column, y = row)
 // the value that cv::pointPolygonTest(polygon, (x, y), false) returns
 // (1 strictly inside, 0 on the outline, -1 outside), found row by row rather
-// than pixel by pixel.
-void polygon_test_map(const std::vector<cv::Point>& polygon, int rows, int cols, cv::Mat& inside);
+// than pixel by pixel. With row_step above 1 only every row_step-th row is
+// tested: row i of inside holds the answers of the row y = i * row_step.
+void polygon_test_map(const std::vector<cv::Point>& polygon, int rows, int cols, cv::Mat& inside,
+                      int row_step = 1);
 
 }  // namespace geom
