@@ -1,8 +1,6 @@
 // The plane of the box's top face: a RANSAC seed from the centre window,
 // then whole-frame selection near the plane, the connected region that holds
 // the image centre, and refits until the normal settles.
-#include <algorithm>
-#include <cmath>
 #include <iostream>
 #include <opencv2/imgproc.hpp>
 

@@ -7,16 +7,21 @@
 
 namespace {
 
-void expect_same_as_point_test(const std::vector<cv::Point>& polygon, int rows, int cols) {
+// Row i of the map answers for the row y = i * row_step.
+void expect_same_as_point_test(const std::vector<cv::Point>& polygon, int rows, int cols,
+                               int row_step = 1) {
     cv::Mat map;
-    geom::polygon_test_map(polygon, rows, cols, map);
+    geom::polygon_test_map(polygon, rows, cols, map, row_step);
     ASSERT_EQ(map.type(), CV_8SC1);
+    ASSERT_EQ(map.cols, cols);
+    ASSERT_GE(map.rows * row_step, rows);
     int mismatches = 0;
-    for (int y = 0; y < rows; ++y) {
+    for (int i = 0; i < map.rows && i * row_step < rows; ++i) {
+        const int y = i * row_step;
         for (int x = 0; x < cols; ++x) {
             const double expected = cv::pointPolygonTest(
                 polygon, cv::Point2f(static_cast<float>(x), static_cast<float>(y)), false);
-            mismatches += map.at<int8_t>(y, x) != static_cast<int8_t>(expected);
+            mismatches += map.at<int8_t>(i, x) != static_cast<int8_t>(expected);
         }
     }
     EXPECT_EQ(mismatches, 0);
@@ -48,6 +53,7 @@ TEST(PolygonTestMap, MatchesOnCrossingPolygonsReachingPastTheMap) {
         for (int k = 0; k < vertices; ++k)
             polygon.emplace_back(rng.uniform(-40, 80), rng.uniform(-30, 70));
         expect_same_as_point_test(polygon, 40, 50);
+        expect_same_as_point_test(polygon, 40, 50, 1 + trial % 5);
     }
 }
 
