@@ -67,7 +67,8 @@ public:
                                      std::vector<cv::Point2f>& corners);
 
     // ==== BEGIN height / drawing / diagnostics block ========================
-    // Implemented in box_height.cpp, result_drawing.cpp, dists_diagnostics.cpp.
+    // Implemented in box_height.cpp, side_height_estimate.cpp, ring_dists.cpp,
+    // qualifying_height.cpp, result_drawing.cpp and dists_diagnostics.cpp.
 
     // Box height
     bool cal_box_height();
