@@ -66,7 +66,6 @@ public:
     bool cal_four_lines_intersection(const std::vector<cv::Vec4f>& lines,
                                      std::vector<cv::Point2f>& corners);
 
-    // ==== BEGIN height / drawing / diagnostics block ========================
     // Implemented in box_height.cpp, side_height_estimate.cpp, ring_dists.cpp,
     // qualifying_height.cpp, result_drawing.cpp and dists_diagnostics.cpp.
 
@@ -87,7 +86,6 @@ public:
     bool save_dists(const std::vector<float>& dists);
     bool trim_dists(std::vector<float>& dists);
 
-    // ==== END height / drawing / diagnostics block ==========================
 
     // ---- Data, in declaration order ----------------------------------------
 
