@@ -86,7 +86,6 @@ public:
     bool save_dists(const std::vector<float>& dists);
     bool trim_dists(std::vector<float>& dists);
 
-
     // ---- Data, in declaration order ----------------------------------------
 
     int width;   // frame columns
