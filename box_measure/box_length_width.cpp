@@ -7,20 +7,13 @@
 #include <limits>
 
 #include "box_measure/box_measurer.h"
+#include "box_measure/line_geometry.h"
 #include "geometry/depth_frame.h"
 
 namespace {
 
 // Distance of two outline points, in double, as the corner search keeps it.
 inline double outline_distance(const cv::Point& p, const cv::Point& q) { return cv::norm(p - q); }
-
-inline cv::Point2f unit_normal(const cv::Point2f& p, const cv::Point2f& q) {
-    const float nx = q.y - p.y;
-    const float ny = p.x - q.x;
-    const float length = std::sqrt(nx * nx + ny * ny);
-    if (length == 0) return cv::Point2f(0, 0);
-    return cv::Point2f(nx / length, ny / length);
-}
 
 void print_corner_line(int first, int second, int third, int fourth) {
     std::cout << "first :" << first << "  second:" << second << "  third: " << third
@@ -164,7 +157,7 @@ bool BoxMeasurer::find_edge_corner_indices(int first_idx, int second_idx, int& t
     const cv::Point b_px = contour_corners.size() >= 2 ? contour_corners[1] : outline[second_idx];
     const cv::Point2f a(a_px), b(b_px);
 
-    const cv::Point2f n_ab = unit_normal(a, b);
+    const cv::Point2f n_ab = boxm::unit_normal(a, b);
     float best = 0;
     for (int i = 0; i < n; ++i) {
         const float s = static_cast<float>(outline_distance(outline[i], a_px) +
@@ -180,8 +173,8 @@ bool BoxMeasurer::find_edge_corner_indices(int first_idx, int second_idx, int& t
 
     float temp_dis1 = 0, temp_dis2 = 0;
     int temp_idx1 = 0, temp_idx2 = 0;
-    const cv::Point2f n_at = unit_normal(a, t);
-    const cv::Point2f n_bt = unit_normal(b, t);
+    const cv::Point2f n_at = boxm::unit_normal(a, t);
+    const cv::Point2f n_bt = boxm::unit_normal(b, t);
     auto scan_run1 = [&](int from, int to) {  // inclusive
         for (int k = from; k <= to; ++k) {
             const float dist = point_line_distance(a, n_at, outline[k % n]);

@@ -8,6 +8,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "box_measure/box_measurer.h"
+#include "box_measure/line_geometry.h"
 #include "geometry/seed_clock.h"
 
 namespace {
@@ -22,15 +23,6 @@ constexpr float kMaxCornerCoordinate = 100000.0f;
 inline float distance_to_line(const cv::Point2f& base, const cv::Point2f& normal,
                               const cv::Point2f& point) {
     return std::fabs((point.x - base.x) * normal.x + (point.y - base.y) * normal.y);
-}
-
-// Unit normal of the line from p to q; (0, 0) when the points coincide.
-inline cv::Point2f unit_normal(const cv::Point2f& p, const cv::Point2f& q) {
-    const float nx = q.y - p.y;
-    const float ny = p.x - q.x;
-    const float length = std::sqrt(nx * nx + ny * ny);
-    if (length == 0) return cv::Point2f(0, 0);
-    return cv::Point2f(nx / length, ny / length);
 }
 
 bool usable_corner(const cv::Point2f& p) {
@@ -63,7 +55,7 @@ bool BoxMeasurer::ransac_fitline(const std::vector<cv::Point>& points, cv::Vec4f
         while (i2 == i1) i2 = rng.uniform(0, n - 1);
         const cv::Point2f p1 = points[i1];
         const cv::Point2f p2 = points[i2];
-        const cv::Point2f normal = unit_normal(p1, p2);
+        const cv::Point2f normal = boxm::unit_normal(p1, p2);
         // Two samples at one pixel span no line: nothing lies within reach.
         if (normal.x == 0 && normal.y == 0) continue;
         size_t count = 0;
@@ -143,7 +135,7 @@ bool BoxMeasurer::fit_refined_lines(std::vector<cv::Vec4f>& lines) {
         const cv::Point2f start = coarse_corners[k];
         const cv::Point2f end = coarse_corners[(k + 1) % 4];
         const float len = side_length[k];
-        const cv::Point2f normal = unit_normal(end, start);  // ((S.y - E.y), (E.x - S.x))
+        const cv::Point2f normal = boxm::unit_normal(end, start);  // ((S.y - E.y), (E.x - S.x))
         side.clear();
         for (int t = static_cast<int>(2 * len / 10); 8 * len / 10 > t; ++t) {
             const cv::Point2f m = start + (t / len) * (end - start);
