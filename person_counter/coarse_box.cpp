@@ -8,17 +8,6 @@ namespace {
 
 using frame_geometry::sample;
 
-constexpr unsigned short kMarker = 11;  // border of a head found earlier in the frame
-constexpr int kNearMargin = 200;        // nearer than head depth - 200: near sample
-constexpr int kFarMargin = 150;         // farther than head depth + 150: far sample
-constexpr int kNearStops = 3;           // a scan stops when a count exceeds these
-constexpr int kFarStops = 2;
-constexpr int kScanStep = 2;
-constexpr int kUpwardOffset = 5;  // upward and leftward scans start this far from the seed
-constexpr int kLeastHeight = 20;
-constexpr int kLeastWidth = 30;
-constexpr int kRecentreDepthJump = 400;
-
 enum class Stop { kNone, kNear, kFar };
 
 struct DepthBand {
@@ -39,10 +28,10 @@ int scan_rows(const unsigned short* depth, DepthBand band, int start, int step, 
         const unsigned short v = sample(depth, r, col);
         if (band.near(v)) {
             ++near;
-            if (near > kNearStops || v == kMarker) return r;
+            if (near > profile::kNearStops || v == profile::kMarker) return r;
         } else if (band.far(v)) {
             ++far;
-            if (far > kFarStops) return r;
+            if (far > profile::kFarStops) return r;
         }
     }
     return fallback;
@@ -58,17 +47,17 @@ int scan_cols(const unsigned short* depth, DepthBand band, int start, int step, 
     stop = Stop::kNone;
     for (int c = start; more(c); c += step) {
         const unsigned short v = sample(depth, row, c);
-        if (v == kMarker) {
+        if (v == profile::kMarker) {
             stop = Stop::kNear;
             return static_cast<int>(seed_col + (c - seed_col) * shrink);
         }
         if (band.near(v)) {
-            if (++near > kNearStops) {
+            if (++near > profile::kNearStops) {
                 stop = Stop::kNear;
                 return c;
             }
         } else if (band.far(v)) {
-            if (++far > kFarStops) {
+            if (++far > profile::kFarStops) {
                 stop = Stop::kFar;
                 return c;
             }
@@ -120,26 +109,27 @@ bool InterfaceImpl::get_coarse_rect(int z, int row, int col, Rect& rect, bool& r
                                     int& new_row, int& new_col, int pass, unsigned short* depth) {
     // A seed outside the image has nothing to scan.
     if (!frame_geometry::inside_image(row, col)) return false;
-    const DepthBand band{z - kNearMargin, z + kFarMargin};
+    const DepthBand band{z - profile::kNearMargin, z + profile::kFarMargin};
 
     const int bottom = scan_rows(
-        depth, band, row, kScanStep, col, [](int r) { return r < profile::kCoarseBottomBound; },
-        profile::kCoarseBottomDefault);
+        depth, band, row, profile::kScanStep, col,
+        [](int r) { return r < profile::kCoarseBottomBound; }, profile::kCoarseBottomDefault);
     const int top = scan_rows(
-        depth, band, row - kUpwardOffset, -kScanStep, col, [](int r) { return r > 0; }, 0);
-    if (bottom - top < kLeastHeight) return false;
+        depth, band, row - profile::kUpwardOffset, -profile::kScanStep, col,
+        [](int r) { return r > 0; }, 0);
+    if (bottom - top < profile::kLeastHeight) return false;
 
     const double shrink =
         (col >= profile::kShrinkInnerFirst && col <= profile::kShrinkInnerLast) ? 0.5 : 0.75;
     Stop right_stop = Stop::kNone;
     Stop left_stop = Stop::kNone;
     const int right = scan_cols(
-        depth, band, col, kScanStep, row, col, shrink,
+        depth, band, col, profile::kScanStep, row, col, shrink,
         [](int c) { return c < profile::kCoarseRightBound; }, profile::kCoarseRightDefault,
         right_stop);
     const int left = scan_cols(
-        depth, band, col - kUpwardOffset, -kScanStep, row, col, shrink, [](int c) { return c > 0; },
-        0, left_stop);
+        depth, band, col - profile::kUpwardOffset, -profile::kScanStep, row, col, shrink,
+        [](int c) { return c > 0; }, 0, left_stop);
 
     new_row = (top + bottom) / 2;
     new_col = (left + right) / 2;
@@ -152,14 +142,14 @@ bool InterfaceImpl::get_coarse_rect(int z, int row, int col, Rect& rect, bool& r
         const bool central = left >= profile::kCentralFirst && right <= profile::kCentralLast;
         if (central && pass != 1) return false;
     }
-    if (w < kLeastWidth) return false;
+    if (w < profile::kLeastWidth) return false;
     if (pass == 0 && (w > 2.5 * h || h > 2.5 * w)) return false;
     if (pass == 1 && (w > 2.25 * h || h > 2.2 * w)) return false;
 
     if (right_stop == Stop::kFar && left_stop == Stop::kFar) {
         recenter = true;
         const int centre = sample(depth, frame_geometry::clamp_row(new_row), new_col);
-        new_z = std::abs(centre - z) < kRecentreDepthJump ? centre : z;
+        new_z = std::abs(centre - z) < profile::kRecentreDepthJump ? centre : z;
     } else {
         recenter = false;
         new_z = z;

@@ -12,19 +12,11 @@ namespace {
 using frame_geometry::perspective_factor;
 using frame_geometry::sample;
 
-constexpr int kMeasuringRows = 9;
-constexpr int kRightRank = 6;  // 7th smallest of the nine right edges
-constexpr int kLeftRank = 2;   // 3rd smallest of the nine left edges
-constexpr int kStep = 2;
-constexpr int kPartnerOffset = 10;  // row compared with the row 10 further out
-constexpr int kTopRowLimit = 10;    // the upward search stays below this row
-constexpr int kSteepProduct = 10000;
-
 bool row_inside(int r) { return r >= 0 && r < profile::kHeight; }
 
 // First column from `col` rightwards (step 2, below `limit`) deeper than t.
 int first_deep_right(const unsigned short* depth, int r, int col, int limit, int t) {
-    for (int c = std::max(col, 0); c < std::min(limit, profile::kWidth); c += kStep) {
+    for (int c = std::max(col, 0); c < std::min(limit, profile::kWidth); c += profile::kStep) {
         if (sample(depth, r, c) > t) return c;
     }
     return limit;
@@ -32,7 +24,7 @@ int first_deep_right(const unsigned short* depth, int r, int col, int limit, int
 
 // First column from `col` leftwards (step 2, above `limit`) deeper than t.
 int first_deep_left(const unsigned short* depth, int r, int col, int limit, int t) {
-    for (int c = std::min(col, profile::kLastCol); c > std::max(limit, -1); c -= kStep) {
+    for (int c = std::min(col, profile::kLastCol); c > std::max(limit, -1); c -= profile::kStep) {
         if (sample(depth, r, c) > t) return c;
     }
     return limit;
@@ -43,27 +35,28 @@ int first_deep_left(const unsigned short* depth, int r, int col, int limit, int 
 bool InterfaceImpl::get_col(Rect rect, int threshold, int row, int col, int& right, int& left,
                             unsigned short* depth) {
     const int s = rect.height / 7;
-    const int rows[kMeasuringRows] = {row,         row + s,     row - s, row + 2 * s, row - 2 * s,
-                                      row + 3 * s, row - 3 * s, row - 2, row + 2};
+    const int rows[profile::kMeasuringRows] = {row,         row + s,     row - s,
+                                               row + 2 * s, row - 2 * s, row + 3 * s,
+                                               row - 3 * s, row - 2,     row + 2};
     const int half = static_cast<int>(rect.width * 0.5);
 
     const int right_limit = std::min(rect.col + rect.width + half, profile::kColSearchRight);
-    int values[kMeasuringRows];
-    for (int i = 0; i < kMeasuringRows; ++i) {
+    int values[profile::kMeasuringRows];
+    for (int i = 0; i < profile::kMeasuringRows; ++i) {
         values[i] =
             row_inside(rows[i]) ? first_deep_right(depth, rows[i], col, right_limit, threshold) : 0;
     }
-    std::sort(values, values + kMeasuringRows);
-    right = std::max(values[kRightRank], rect.col + rect.width);
+    std::sort(values, values + profile::kMeasuringRows);
+    right = std::max(values[profile::kRightRank], rect.col + rect.width);
 
     const int left_limit = std::max(rect.col - half, profile::kColSearchLeft);
-    for (int i = 0; i < kMeasuringRows; ++i) {
+    for (int i = 0; i < profile::kMeasuringRows; ++i) {
         values[i] = row_inside(rows[i])
                         ? first_deep_left(depth, rows[i], col, left_limit, threshold)
                         : profile::kColLeftNeutral;
     }
-    std::sort(values, values + kMeasuringRows);
-    left = std::min(values[kLeftRank], rect.col);
+    std::sort(values, values + profile::kMeasuringRows);
+    left = std::min(values[profile::kLeftRank], rect.col);
     return true;
 }
 
@@ -95,12 +88,12 @@ bool InterfaceImpl::get_row(Rect rect, int threshold, int& /*row*/, int& /*col*/
         const int k = perspective_factor(r, focal_y, principal_row);
         int deep = 0;
         int steep = 0;
-        for (int x = first; x < last; x += kStep) {
+        for (int x = first; x < last; x += profile::kStep) {
             const int v = sample(depth, r, x);
             const int u = sample(depth, partner, x);
             if (v > threshold || u > threshold) {
                 ++deep;
-            } else if (static_cast<std::int64_t>(std::abs(u - v)) * k > kSteepProduct) {
+            } else if (static_cast<std::int64_t>(std::abs(u - v)) * k > profile::kSteepProduct) {
                 ++steep;
             }
         }
@@ -110,18 +103,19 @@ bool InterfaceImpl::get_row(Rect rect, int threshold, int& /*row*/, int& /*col*/
     top = std::max(rect.row, 1);
     bottom = std::min(rect.row + rect.height, profile::kRowSearchBottomClip);
 
-    for (int r = rect.row + rect.height + kPartnerOffset; r < profile::kRowSearchDownBound;
-         r += kStep) {
+    for (int r = rect.row + rect.height + profile::kPartnerOffset; r < profile::kRowSearchDownBound;
+         r += profile::kStep) {
         bottom = r;
-        if (ends_search(r, r + kPartnerOffset)) {
-            bottom = r + kPartnerOffset;
+        if (ends_search(r, r + profile::kPartnerOffset)) {
+            bottom = r + profile::kPartnerOffset;
             break;
         }
     }
-    for (int r = rect.row - kPartnerOffset; r > kTopRowLimit; r -= kStep) {
+    for (int r = rect.row - profile::kPartnerOffset; r > profile::kTopRowLimit;
+         r -= profile::kStep) {
         top = r;
-        if (ends_search(r, r - kPartnerOffset)) {
-            top = r - kPartnerOffset;
+        if (ends_search(r, r - profile::kPartnerOffset)) {
+            top = r - profile::kPartnerOffset;
             break;
         }
     }

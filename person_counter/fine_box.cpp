@@ -10,18 +10,6 @@ namespace {
 using frame_geometry::in_central_band;
 using frame_geometry::in_side_band;
 
-constexpr int kColumnMargin = 500;      // edge columns: deeper than head + 500 ...
-constexpr int kColumnFloorGap = 500;    // ... or than floor - 500
-constexpr int kRowMargin = 700;         // edge rows: deeper than head + 700 ...
-constexpr int kRowFloorGap = 300;       // ... or than floor - 300
-constexpr int kThinBoxWidth = 35;       // a thin coarse box ...
-constexpr int kThinMeasuredWidth = 40;  // ... whose edges are this close is no head
-constexpr double kNarrowedShare = 1.25;
-constexpr double kTrackCoverShare = 0.6;
-constexpr double kBackgroundShare = 0.6;
-constexpr int kBackgroundCentreOffset = 8;
-constexpr int kLeastTrackBoxes = 3;
-
 int area(const InterfaceImpl::Rect& r) { return r.height * r.width; }
 
 }  // namespace
@@ -30,21 +18,22 @@ bool InterfaceImpl::fine_rect(Rect rect, int z, int row, int col, unsigned short
     const int floor_z = ground_z[frame_geometry::clamp_row(row)];
     int right = 0;
     int left = 0;
-    get_col(rect, std::min(z + kColumnMargin, floor_z - kColumnFloorGap), row, col, right, left,
-            depth);
+    get_col(rect, std::min(z + profile::kColumnMargin, floor_z - profile::kColumnFloorGap), row,
+            col, right, left, depth);
     if (profile::kFineColumnGate &&
         (col < profile::kFineGateFirst || col > profile::kFineGateLast)) {
         return false;
     }
-    if (in_central_band(col) && rect.width < kThinBoxWidth && right - left < kThinMeasuredWidth) {
+    if (in_central_band(col) && rect.width < profile::kThinBoxWidth &&
+        right - left < profile::kThinMeasuredWidth) {
         return false;
     }
 
     int top = 0;
     int bottom = 0;
-    get_row(rect, std::min(z + kRowMargin, floor_z - kRowFloorGap), row, col, right, left, top,
-            bottom, depth);
-    get_col_fine(rect, z + kColumnMargin, row, col, right, left, top, bottom, depth);
+    get_row(rect, std::min(z + profile::kRowMargin, floor_z - profile::kRowFloorGap), row, col,
+            right, left, top, bottom, depth);
+    get_col_fine(rect, z + profile::kColumnMargin, row, col, right, left, top, bottom, depth);
 
     const Rect fine{top, left, right - left - 1, bottom - top - 1};
     if (in_side_band(col) && fine.height > profile::kFineMaxHeightSide) return false;
@@ -54,8 +43,8 @@ bool InterfaceImpl::fine_rect(Rect rect, int z, int row, int col, unsigned short
     // The flag belongs to the entry that insertrect fills next; the table keeps
     // one entry beyond the boxes it stores, so a full table still has it.
     if (head_rect_count >= 0 && head_rect_count < profile::kHeadRectTable) {
-        head_rects[head_rect_count].narrowed =
-            kNarrowedShare * rect.width > fine.width && rect.width < profile::kNarrowedCoarseWidth;
+        head_rects[head_rect_count].narrowed = profile::kNarrowedShare * rect.width > fine.width &&
+                                               rect.width < profile::kNarrowedCoarseWidth;
     }
     return insertrectpara(row, col, z, fine);
 }
@@ -65,19 +54,21 @@ bool InterfaceImpl::isbackgndrect(Rect fine, int row, int col) {
     int inter = 0;
     int outer = 0;
     for (const PersonTrack& track : persons_tract) {
-        if (static_cast<int>(track.rects.size()) < kLeastTrackBoxes || track.center_cols.empty()) {
+        if (static_cast<int>(track.rects.size()) < profile::kLeastTrackBoxes ||
+            track.center_cols.empty()) {
             continue;
         }
         if (!in_side_band(track.center_cols.back())) continue;
         IOU_fun(fine, track.rects.back(), inter, outer);
-        if (inter > kTrackCoverShare * a) return false;  // a tracked person, not background
+        // A tracked person, not background.
+        if (inter > profile::kTrackCoverShare * a) return false;
     }
 
     auto repeats = [&](const Rect& remembered, int remembered_row, int remembered_col) {
-        if (std::abs(row - remembered_row) >= kBackgroundCentreOffset) return false;
-        if (std::abs(col - remembered_col) >= kBackgroundCentreOffset) return false;
+        if (std::abs(row - remembered_row) >= profile::kBackgroundCentreOffset) return false;
+        if (std::abs(col - remembered_col) >= profile::kBackgroundCentreOffset) return false;
         IOU_fun(remembered, fine, inter, outer);
-        return inter > kBackgroundShare * a;
+        return inter > profile::kBackgroundShare * a;
     };
     if (col < profile::kCentralFirst && repeats(bgrect_left, bgrect_left_row, bgrect_left_col)) {
         bgrect_left = fine;

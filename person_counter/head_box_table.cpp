@@ -10,14 +10,6 @@ namespace {
 
 using frame_geometry::in_side_band;
 
-constexpr unsigned short kMarker = 11;
-constexpr double kCoveredShare = 0.6;       // coarse box already found
-constexpr double kReplacedShare = 0.85;     // fine box replaces an earlier one
-constexpr int kSameHeadDepth = 160;         // closer depths: keep the new centre
-constexpr double kTallOffsetShare = 0.6;    // tall earlier box with a distant centre
-constexpr double kMuchLargerShare = 1.5;    // new box much larger than the replaced one
-constexpr int kCandidateColumnMargin = 10;  // candidate removal beside a head box
-
 int area(const InterfaceImpl::Rect& r) { return r.height * r.width; }
 
 // Candidates strictly inside the widened box leave the queue.
@@ -38,7 +30,7 @@ bool InterfaceImpl::orgrectisnew(Rect rect, int /*z*/, int& row, int /*col*/) {
         int inter = 0;
         int outer = 0;
         IOU_fun(found.rect, rect, inter, outer);
-        if (inter > kCoveredShare * rect_area) {
+        if (inter > profile::kCoveredShare * rect_area) {
             if (in_side_band(found.center_col)) found.center_row = (found.center_row + row) / 2;
             del_zrcpoints_inrect(rect);
             return false;
@@ -68,16 +60,16 @@ bool InterfaceImpl::finerectisnew(Rect rect, int& z, int& row, int& col) {
         int inter = 0;
         int outer = 0;
         IOU_fun(before, rect, inter, outer);
-        if (inter <= kReplacedShare * a) continue;
+        if (inter <= profile::kReplacedShare * a) continue;
 
         earlier.rect = Rect{0, 0, 0, 0};
         const bool tall = before.height > 2 * before.width;
-        if (tall && std::abs(row - earlier.center_row) > kTallOffsetShare * rect.height) {
+        if (tall && std::abs(row - earlier.center_row) > profile::kTallOffsetShare * rect.height) {
             return true;
         }
-        if (std::abs(earlier.depth - z) < kSameHeadDepth) return true;
-        const bool much_larger =
-            area(rect) > kMuchLargerShare * a && before.width < profile::kReplacedBoxWidthLimit;
+        if (std::abs(earlier.depth - z) < profile::kSameHeadDepth) return true;
+        const bool much_larger = area(rect) > profile::kMuchLargerShare * a &&
+                                 before.width < profile::kReplacedBoxWidthLimit;
         if (in_side_band(earlier.center_col) || much_larger) {
             row = (row + earlier.center_row) / 2;
         } else {
@@ -108,7 +100,7 @@ bool InterfaceImpl::set_bar(Rect rect, unsigned short* depth) {
     const int left = rect.col;
     const int right = rect.col + rect.width;
     auto mark = [depth](int r, int c) {
-        if (frame_geometry::inside_image(r, c)) depth[r * profile::kWidth + c] = kMarker;
+        if (frame_geometry::inside_image(r, c)) depth[r * profile::kWidth + c] = profile::kMarker;
     };
     for (int c = std::max(left, 0); c < std::min(right, profile::kWidth); ++c) {
         for (int r : {top, top + 1, bottom - 1, bottom}) mark(r, c);
@@ -125,8 +117,8 @@ bool InterfaceImpl::del_zrcpoints_inrect(Rect rect) {
     if (r0 < profile::kDelTopBand) r0 = profile::kDelTopOpen;
     int r1 = rect.row + rect.height + a;
     if (r1 > profile::kDelBottomBand) r1 = profile::kDelBottomOpen;
-    const int c0 = rect.col - kCandidateColumnMargin;
-    const int c1 = rect.col + rect.width + kCandidateColumnMargin;
+    const int c0 = rect.col - profile::kCandidateColumnMargin;
+    const int c1 = rect.col + rect.width + profile::kCandidateColumnMargin;
     remove_candidates(zrc_list, zrc_cursor, zrc_count, r0, r1, c0, c1);
     return true;
 }

@@ -5,19 +5,6 @@
 #include "person_counter/frame_geometry.h"
 #include "person_counter/interface_impl.h"
 
-namespace {
-
-// A head stands at least this far above the row's floor depth.
-constexpr int kHeadAboveFloor = 600;
-constexpr int kNearestCandidate = 100;  // nearer samples are noise
-constexpr int kFloorNear = 2000;        // floor samples lie strictly between these
-constexpr int kFloorFar = 3000;
-constexpr int kLeastCandidates = 6;
-constexpr int kLeastFloorSamples = 50;
-constexpr int kLeastRowSamples = 6;  // a row's floor depth needs more than 5 samples
-
-}  // namespace
-
 bool InterfaceImpl::init_frame() {
     head_rect_count = 0;
     seed_count = 0;
@@ -37,10 +24,10 @@ bool InterfaceImpl::Get_zrc(unsigned short* depth) {
         int stored = 0;
         auto visit = [&](int col) {
             const unsigned short v = frame_geometry::sample(depth, row, col);
-            if (v < ground_z[row] - kHeadAboveFloor && v > kNearestCandidate) {
+            if (v < ground_z[row] - profile::kHeadAboveFloor && v > profile::kNearestCandidate) {
                 if (zrc_count < profile::kCandidateCapacity)
                     zrc_list[zrc_count++] = zrc{row, col, v};
-            } else if (v > kFloorNear && v < kFloorFar) {
+            } else if (v > profile::kFloorNear && v < profile::kFloorFar) {
                 ++ground_sample_count;
                 if (stored < profile::kGroundSlots) ground_samples[row][stored++] = v;
             }
@@ -53,21 +40,21 @@ bool InterfaceImpl::Get_zrc(unsigned short* depth) {
 
     update_ground_z();
 
-    if (zrc_count < kLeastCandidates) return false;
+    if (zrc_count < profile::kLeastCandidates) return false;
     std::sort(zrc_list, zrc_list + zrc_count, cmp);
     sort_state = 2;
     return true;
 }
 
 bool InterfaceImpl::update_ground_z() {
-    if (ground_sample_count < kLeastFloorSamples) return false;
+    if (ground_sample_count < profile::kLeastFloorSamples) return false;
     for (int row = 0; row < profile::kHeight; ++row) {
         int sum = 0;
         int count = 0;
         while (count < profile::kGroundSlots && ground_samples[row][count] != 0) {
             sum += ground_samples[row][count++];
         }
-        if (count < kLeastRowSamples) continue;
+        if (count < profile::kLeastRowSamples) continue;
         const int mean = sum / count;
         ground_z[row] = profile::kGroundWeighted ? (2 * mean + 8 * ground_z[row]) / 10 : mean;
     }

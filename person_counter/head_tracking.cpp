@@ -9,29 +9,6 @@
 
 namespace {
 
-// Shared by both profiles.
-constexpr int kTrackKeptAfterCut = 30;
-constexpr double kNoMatchScore = -40.0;  // never chosen
-constexpr double kMatchLeastOverlap = 0.25;
-constexpr double kLineRatioStart = 0.35;
-constexpr double kLineRatioCap = 0.65;
-constexpr double kNarrowedRaise = 0.07;
-constexpr double kTallShape = 1.25;  // height over width of a still candidate
-// A far jump still keeps an uncounted track found when the new box lies
-// mostly inside its last one, the track was found last frame and has not
-// been made hard to count.
-constexpr int kFarKeepCoverPercent = 70;
-constexpr int kFarKeepLostBelow = 2;
-constexpr double kFarKeepRatioBelow = 0.5;
-// Still test: at the side borders a longer history is watched with a looser
-// step limit than in the middle of the image.
-constexpr int kStillWindowBorder = 35;
-constexpr int kStillWindowMiddle = 15;
-constexpr int kStillStepBorder = 4;
-constexpr int kStillStepMiddle = 3;
-constexpr int kStillLeastBoxesMiddle = 6;
-constexpr int kStillLookBack = 6;  // boxes whose row steps are summed
-
 using Track = InterfaceImpl::PersonTrack;
 using Rect = InterfaceImpl::Rect;
 
@@ -51,7 +28,8 @@ void keep_newest(Track& track, int keep) {
 void append_box(Track& track, const InterfaceImpl::HeadRect& box) {
     // The frame's cut normally keeps tracks short; this holds the bound for
     // any caller that appends without it.
-    if (track_length(track) >= profile::kTrackCapacity) keep_newest(track, kTrackKeptAfterCut);
+    if (track_length(track) >= profile::kTrackCapacity)
+        keep_newest(track, profile::kTrackKeptAfterCut);
     track.rects.push_back(box.rect);
     track.center_rows.push_back(box.center_row);
     track.center_cols.push_back(box.center_col);
@@ -77,17 +55,17 @@ bool InterfaceImpl::clear_still_person() {
         const Rect last = track.rects[n - 1];
         const int col = track.center_cols[n - 1];
         // Only tall shapes can be a standing object mistaken for a head.
-        if (last.width * kTallShape > last.height) continue;
+        if (last.width * profile::kTallShape > last.height) continue;
 
         const bool at_left = col < profile::kStillBorderLeft;
         const bool at_right = col > profile::kStillBorderRight;
         const bool at_border = at_left || at_right;
-        const int window = at_border ? kStillWindowBorder : kStillWindowMiddle;
-        const int step_limit = at_border ? kStillStepBorder : kStillStepMiddle;
-        if (!at_border && n < kStillLeastBoxesMiddle) continue;
+        const int window = at_border ? profile::kStillWindowBorder : profile::kStillWindowMiddle;
+        const int step_limit = at_border ? profile::kStillStepBorder : profile::kStillStepMiddle;
+        if (!at_border && n < profile::kStillLeastBoxesMiddle) continue;
         if (n <= 2 || n >= window) continue;
 
-        const int start = std::max(n - kStillLookBack, 0);
+        const int start = std::max(n - profile::kStillLookBack, 0);
         const int steps = n - 1 - start;
         int motion = 0;
         for (int k = start + 1; k < n; ++k)
@@ -110,7 +88,8 @@ bool InterfaceImpl::clear_still_person() {
 
 bool InterfaceImpl::update_person_long_last() {
     for (PersonTrack& track : persons_tract)
-        if (track_length(track) >= profile::kTrackCapacity) keep_newest(track, kTrackKeptAfterCut);
+        if (track_length(track) >= profile::kTrackCapacity)
+            keep_newest(track, profile::kTrackKeptAfterCut);
     return true;
 }
 
@@ -142,7 +121,7 @@ bool InterfaceImpl::create_dist_array() {
             // offsets would be divided by zero.
             if (area_box <= 0 || last.width <= 0 || last.height <= 0) {
                 overlap_array[k][l] = 0.0;
-                dist_array[k][l] = kNoMatchScore;
+                dist_array[k][l] = profile::kNoMatchScore;
                 continue;
             }
             overlap_array[k][l] = static_cast<double>(inter) / area_track;
@@ -161,11 +140,11 @@ bool InterfaceImpl::match_dist_array() {
     const int rounds = std::min(boxes, active);
     // Neither the track nor the box of a decided pair is chosen again.
     auto retire = [&](int k, int l) {
-        for (int j = 0; j < boxes; ++j) dist_array[k][j] = kNoMatchScore;
-        for (int i = 0; i < active; ++i) dist_array[i][l] = kNoMatchScore;
+        for (int j = 0; j < boxes; ++j) dist_array[k][j] = profile::kNoMatchScore;
+        for (int i = 0; i < active; ++i) dist_array[i][l] = profile::kNoMatchScore;
     };
     for (int round = 0; round < rounds; ++round) {
-        double best_score = kNoMatchScore;
+        double best_score = profile::kNoMatchScore;
         double best_overlap = -5.0;
         int best_k = -1;
         int best_l = -1;
@@ -181,7 +160,7 @@ bool InterfaceImpl::match_dist_array() {
         }
         // The best pair decides: when even it barely overlaps, no weaker pair
         // is trusted either.
-        if (best_k < 0 || best_overlap <= kMatchLeastOverlap) break;
+        if (best_k < 0 || best_overlap <= profile::kMatchLeastOverlap) break;
 
         PersonTrack& track = persons_tract[active_list[best_k]];
         HeadRect& box = head_rects[best_l];
@@ -208,8 +187,10 @@ bool InterfaceImpl::match_dist_array() {
                 int outer = 0;
                 IOU_fun(last, box.rect, inter, outer);
                 track.matched =
-                    inter > (box.rect.width * box.rect.height * kFarKeepCoverPercent) / 100 &&
-                    track.lost_frames < kFarKeepLostBelow && track.line_ratio < kFarKeepRatioBelow;
+                    inter >
+                        (box.rect.width * box.rect.height * profile::kFarKeepCoverPercent) / 100 &&
+                    track.lost_frames < profile::kFarKeepLostBelow &&
+                    track.line_ratio < profile::kFarKeepRatioBelow;
             }
             box.matched = true;
         } else if (dr <= profile::kNearRows) {
@@ -218,7 +199,8 @@ bool InterfaceImpl::match_dist_array() {
             track.matched = true;
             box.matched = true;
             if (box.narrowed)
-                track.line_ratio = std::min(track.line_ratio + kNarrowedRaise, kLineRatioCap);
+                track.line_ratio =
+                    std::min(track.line_ratio + profile::kNarrowedRaise, profile::kLineRatioCap);
         } else {
             const int area_box = area(box.rect);
             const int area_track = area(last);
@@ -256,7 +238,7 @@ bool InterfaceImpl::clear_person_(int slot) {
     track.matched = false;
     track.counted = false;
     track.direction = 0;
-    track.line_ratio = kLineRatioStart;
+    track.line_ratio = profile::kLineRatioStart;
     return true;
 }
 
@@ -280,7 +262,7 @@ bool InterfaceImpl::add_new_person() {
             track.lost_frames = 0;
             track.matched = false;
             track.counted = false;
-            track.line_ratio = kLineRatioStart;
+            track.line_ratio = profile::kLineRatioStart;
             break;
         }
     }

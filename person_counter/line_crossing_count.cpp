@@ -9,24 +9,6 @@
 
 namespace {
 
-// Track directions: up the image (counted in) and down (counted out).
-constexpr int kUp = 1;
-constexpr int kDown = 2;
-
-// Shared by both profiles.
-constexpr double kLineRatioCap = 0.65;
-constexpr double kJumpMark = 0.652;  // just above the cap: marks a jumped track
-constexpr double kNarrowRaise = 0.05;
-constexpr double kStallEase = 0.001;
-constexpr double kRatioFloorForEase = 0.45;
-constexpr double kRatioEase = 0.05;
-constexpr double kEndLineFar = 0.65;
-constexpr double kEndLineNear = 0.5;
-constexpr double kTravelAllowance = 0.3;  // travel share that leaves the end line far
-constexpr int kTurnSteps = 6;
-constexpr double kTallJumpShape = 1.5;  // height over width of a suspicious jumped box
-constexpr int kCrowdSeeds = 3;
-
 using Track = InterfaceImpl::PersonTrack;
 
 int track_length(const Track& track) { return static_cast<int>(track.rects.size()); }
@@ -45,9 +27,9 @@ void restart_at(Track& track, int entry) {
 // The end line lies between 50 % and 65 % of the height from the start side,
 // nearer the middle the further the track has come.
 double end_line_share(int travel) {
-    const double excess =
-        std::max(static_cast<double>(travel) / profile::kCountHeight - kTravelAllowance, 0.0);
-    return std::max(kEndLineFar - excess, kEndLineNear);
+    const double excess = std::max(
+        static_cast<double>(travel) / profile::kCountHeight - profile::kTravelAllowance, 0.0);
+    return std::max(profile::kEndLineFar - excess, profile::kEndLineNear);
 }
 
 }  // namespace
@@ -84,15 +66,16 @@ bool InterfaceImpl::judge_direction(int slot, int n) {
     if (slot < 0 || slot >= profile::kTrackSlots) return false;
     PersonTrack& track = persons_tract[slot];
     if (n < 1 || n > track_length(track)) return false;
-    if (n < kTurnSteps + 1) return true;
+    if (n < profile::kTurnSteps + 1) return true;
 
-    const int change = track.center_rows[n - 1] - track.center_rows[n - 1 - kTurnSteps];
+    const int change = track.center_rows[n - 1] - track.center_rows[n - 1 - profile::kTurnSteps];
     int heading = 0;
-    if (std::abs(change) > profile::kDirectionDeadBand) heading = change < 0 ? kUp : kDown;
+    if (std::abs(change) > profile::kDirectionDeadBand)
+        heading = change < 0 ? profile::kUp : profile::kDown;
     if (heading != 0 && heading != track.direction) {
         // Restart before the turn, so that the way back is counted from there.
         track.counted = false;
-        restart_at(track, n - kTurnSteps);
+        restart_at(track, n - profile::kTurnSteps);
         track.lost_frames = 0;
         track.direction = heading;
     }
@@ -114,7 +97,7 @@ bool InterfaceImpl::count_person_number(int slot, int n) {
     // A tall box that jumped may be a body part of a crowd: several growth
     // seeds around it mean the box is not one head.
     if (std::abs(end_row - prev_row) > profile::kJumpRows &&
-        last.height > kTallJumpShape * last.width) {
+        last.height > profile::kTallJumpShape * last.width) {
         const int row_lo = std::max(last.row - profile::kSeedWindowRows, 0);
         const int row_hi =
             std::min(last.row + last.height + profile::kSeedWindowRows, profile::kSeedWindowBottom);
@@ -127,7 +110,7 @@ bool InterfaceImpl::count_person_number(int slot, int n) {
             const int r = seed_points[s].row;
             const int c = seed_points[s].col;
             if (r <= row_lo || r >= row_hi || c <= col_lo || c >= col_hi) continue;
-            if (++inside == kCrowdSeeds) {
+            if (++inside == profile::kCrowdSeeds) {
                 clear_person_(slot);
                 return false;
             }
@@ -141,7 +124,8 @@ bool InterfaceImpl::count_person_number(int slot, int n) {
          (last.col + last.width >= profile::kNarrowRightEdge &&
           last.col <= profile::kNarrowLeftCol))) {
         end_row = last.row + last.height / 2;
-        track.line_ratio = std::min(track.line_ratio + kNarrowRaise, kLineRatioCap);
+        track.line_ratio =
+            std::min(track.line_ratio + profile::kNarrowRaise, profile::kLineRatioCap);
     }
 
     if (end_row > first_row + profile::kLeastTravel) {
@@ -152,23 +136,25 @@ bool InterfaceImpl::count_person_number(int slot, int n) {
         const double share = end_line_share(std::abs(end_row - start_row));
         if (start_row < profile::kStartBandDown && end_row > share * profile::kCountHeight &&
             end_row > start_row + profile::kTravelBeyond) {
-            if (end_row > prev_row + profile::kJumpRows && track.line_ratio < kLineRatioCap) {
-                track.line_ratio = kJumpMark;
+            if (end_row > prev_row + profile::kJumpRows &&
+                track.line_ratio < profile::kLineRatioCap) {
+                track.line_ratio = profile::kJumpMark;
                 return false;
             }
-            if (track.line_ratio > kLineRatioCap) {
+            if (track.line_ratio > profile::kLineRatioCap) {
                 if (end_row < prev_row + profile::kStallRows &&
                     std::abs(last_col - prev_col) < profile::kStallCols) {
                     clear_person_(slot);
                     return false;
                 }
-                track.line_ratio -= kStallEase;
+                track.line_ratio -= profile::kStallEase;
             }
-            if (track.line_ratio > kRatioFloorForEase) track.line_ratio -= kRatioEase;
+            if (track.line_ratio > profile::kRatioFloorForEase)
+                track.line_ratio -= profile::kRatioEase;
             if (end_row > start_row + track.line_ratio * profile::kCountHeight) {
                 count_one_person(slot);
                 count_out += 1;
-                track.direction = kDown;
+                track.direction = profile::kDown;
             }
         }
     }
@@ -181,23 +167,25 @@ bool InterfaceImpl::count_person_number(int slot, int n) {
         const double share = end_line_share(std::abs(end_row - start_row));
         if (start_row > profile::kStartBandUp && end_row < (1.0 - share) * profile::kCountHeight &&
             start_row > end_row + profile::kTravelBeyond) {
-            if (prev_row > end_row + profile::kJumpRows && track.line_ratio < kLineRatioCap) {
-                track.line_ratio = kJumpMark;
+            if (prev_row > end_row + profile::kJumpRows &&
+                track.line_ratio < profile::kLineRatioCap) {
+                track.line_ratio = profile::kJumpMark;
                 return false;
             }
-            if (track.line_ratio > kLineRatioCap) {
+            if (track.line_ratio > profile::kLineRatioCap) {
                 if (prev_row < end_row + profile::kStallRows &&
                     std::abs(last_col - prev_col) < profile::kStallCols) {
                     clear_person_(slot);
                     return false;
                 }
-                track.line_ratio -= kStallEase;
+                track.line_ratio -= profile::kStallEase;
             }
-            if (track.line_ratio > kRatioFloorForEase) track.line_ratio -= kRatioEase;
+            if (track.line_ratio > profile::kRatioFloorForEase)
+                track.line_ratio -= profile::kRatioEase;
             if (start_row > end_row + track.line_ratio * profile::kCountHeight) {
                 count_one_person(slot);
                 count_in += 1;
-                track.direction = kUp;
+                track.direction = profile::kUp;
             }
         }
     }

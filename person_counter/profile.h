@@ -1,7 +1,6 @@
-// Every constant in which the console profile (640x480) and the library
-// profile (320x240) of the person counter differ. The steps read their
-// numbers from here only; constants that both profiles share stay with the
-// step that uses them.
+// Every constant of the person counter: first those in which the console
+// profile (640x480) and the library profile (320x240) differ, then those both
+// profiles share. The steps read their numbers from here only.
 #pragma once
 
 namespace profile {
@@ -114,5 +113,98 @@ constexpr int kNarrowRightEdge = pick(160, 80);  // col + width at least
 constexpr int kNarrowLeftCol = pick(480, 240);   // col at most
 constexpr int kStallRows = pick(24, 12);
 constexpr int kStallCols = pick(37, 18);
+
+// ==== Shared by both profiles ============================================
+
+// ---- Head candidates and floor depth -------------------------------------------
+// A head stands at least this far above the row's floor depth.
+constexpr int kHeadAboveFloor = 600;
+constexpr int kNearestCandidate = 100;  // nearer samples are noise
+constexpr int kFloorNear = 2000;        // floor samples lie strictly between these
+constexpr int kFloorFar = 3000;
+constexpr int kLeastCandidates = 6;
+constexpr int kLeastFloorSamples = 50;
+constexpr int kLeastRowSamples = 6;  // a row's floor depth needs more than 5 samples
+
+// ---- Coarse head box -----------------------------------------------------------
+constexpr unsigned short kMarker = 11;  // border of a head found earlier in the frame
+constexpr int kNearMargin = 200;        // nearer than head depth - 200: near sample
+constexpr int kFarMargin = 150;         // farther than head depth + 150: far sample
+constexpr int kNearStops = 3;           // a scan stops when a count exceeds these
+constexpr int kFarStops = 2;
+constexpr int kScanStep = 2;
+constexpr int kUpwardOffset = 5;  // upward and leftward scans start this far from the seed
+constexpr int kLeastHeight = 20;
+constexpr int kLeastWidth = 30;
+constexpr int kRecentreDepthJump = 400;
+
+// ---- Edge search ---------------------------------------------------------------
+constexpr int kMeasuringRows = 9;
+constexpr int kRightRank = 6;       // 7th smallest of the nine right edges
+constexpr int kLeftRank = 2;        // 3rd smallest of the nine left edges
+constexpr int kStep = 2;            // column and row step of the searches
+constexpr int kPartnerOffset = 10;  // row compared with the row 10 further out
+constexpr int kTopRowLimit = 10;    // the upward search stays below this row
+constexpr int kSteepProduct = 10000;
+
+// ---- Head box refinement -------------------------------------------------------
+constexpr int kColumnMargin = 500;      // edge columns: deeper than head + 500 ...
+constexpr int kColumnFloorGap = 500;    // ... or than floor - 500
+constexpr int kRowMargin = 700;         // edge rows: deeper than head + 700 ...
+constexpr int kRowFloorGap = 300;       // ... or than floor - 300
+constexpr int kThinBoxWidth = 35;       // a thin coarse box ...
+constexpr int kThinMeasuredWidth = 40;  // ... whose edges are this close is no head
+constexpr double kNarrowedShare = 1.25;
+constexpr double kTrackCoverShare = 0.6;
+constexpr double kBackgroundShare = 0.6;
+constexpr int kBackgroundCentreOffset = 8;
+constexpr int kLeastTrackBoxes = 3;
+
+// ---- Head box table ------------------------------------------------------------
+constexpr double kCoveredShare = 0.6;       // coarse box already found
+constexpr double kReplacedShare = 0.85;     // fine box replaces an earlier one
+constexpr int kSameHeadDepth = 160;         // closer depths: keep the new centre
+constexpr double kTallOffsetShare = 0.6;    // tall earlier box with a distant centre
+constexpr double kMuchLargerShare = 1.5;    // new box much larger than the replaced one
+constexpr int kCandidateColumnMargin = 10;  // candidate removal beside a head box
+
+// ---- Tracking ------------------------------------------------------------------
+constexpr int kTrackKeptAfterCut = 30;
+constexpr double kNoMatchScore = -40.0;  // never chosen
+constexpr double kMatchLeastOverlap = 0.25;
+constexpr double kLineRatioStart = 0.35;
+constexpr double kLineRatioCap = 0.65;  // the count reads it too
+constexpr double kNarrowedRaise = 0.07;
+constexpr double kTallShape = 1.25;  // height over width of a still candidate
+// A far jump still keeps an uncounted track found when the new box lies
+// mostly inside its last one, the track was found last frame and has not
+// been made hard to count.
+constexpr int kFarKeepCoverPercent = 70;
+constexpr int kFarKeepLostBelow = 2;
+constexpr double kFarKeepRatioBelow = 0.5;
+// Still test: at the side borders a longer history is watched with a looser
+// step limit than in the middle of the image.
+constexpr int kStillWindowBorder = 35;
+constexpr int kStillWindowMiddle = 15;
+constexpr int kStillStepBorder = 4;
+constexpr int kStillStepMiddle = 3;
+constexpr int kStillLeastBoxesMiddle = 6;
+constexpr int kStillLookBack = 6;  // boxes whose row steps are summed
+
+// ---- Line crossing count -------------------------------------------------------
+// Track directions: up the image (counted in) and down (counted out).
+constexpr int kUp = 1;
+constexpr int kDown = 2;
+constexpr double kJumpMark = 0.652;  // just above the cap: marks a jumped track
+constexpr double kNarrowRaise = 0.05;
+constexpr double kStallEase = 0.001;
+constexpr double kRatioFloorForEase = 0.45;
+constexpr double kRatioEase = 0.05;
+constexpr double kEndLineFar = 0.65;
+constexpr double kEndLineNear = 0.5;
+constexpr double kTravelAllowance = 0.3;  // travel share that leaves the end line far
+constexpr int kTurnSteps = 6;
+constexpr double kTallJumpShape = 1.5;  // height over width of a suspicious jumped box
+constexpr int kCrowdSeeds = 3;
 
 }  // namespace profile
