@@ -32,9 +32,18 @@ bool InterfaceImpl::process(unsigned short* depth, int& in, int& out, cv::Mat& v
     cv::Mat normalised;
     cv::normalize(copy_image, normalised, 0, 255, cv::NORM_MINMAX, CV_16UC1);
     cv::convertScaleAbs(normalised, view, 1, 0);
+#else
+bool InterfaceImpl::process(unsigned short* depth, int& in, int& out) {
+    unsigned short* frame = depth;
+#endif
 
+    // The console's copy is never missing; a missing library frame has no
+    // candidates, and the tracks still age.
     init_frame();
-    if (Get_zrc(frame)) {
+    if (frame == nullptr) {
+        zrc_cursor = -1;
+        zrc_count = 0;
+    } else if (Get_zrc(frame)) {
         while (get_zrc_headheight()) get_new_rect(frame);
     }
     clear_still_person();
@@ -45,32 +54,14 @@ bool InterfaceImpl::process(unsigned short* depth, int& in, int& out, cv::Mat& v
     add_new_person();
     move_direction_fun(in, out);
 
+#if defined(PERSON_COUNTER_CONSOLE)
     cv::putText(view, "input:" + std::to_string(total_in), cv::Point(25, 48),
                 cv::FONT_HERSHEY_SIMPLEX, 1.0, cv::Scalar(255, 255, 255), 2, cv::LINE_8);
     cv::putText(view, "output:" + std::to_string(total_out), cv::Point(25, 432),
                 cv::FONT_HERSHEY_SIMPLEX, 1.0, cv::Scalar(255, 255, 255), 2, cv::LINE_8);
-    return true;
-}
-#else
-bool InterfaceImpl::process(unsigned short* depth, int& in, int& out) {
-    init_frame();
-    if (depth == nullptr) {
-        // A missing frame has no candidates; the tracks still age.
-        zrc_cursor = -1;
-        zrc_count = 0;
-    } else if (Get_zrc(depth)) {
-        while (get_zrc_headheight()) get_new_rect(depth);
-    }
-    clear_still_person();
-    update_person_long_last();
-    create_dist_array();
-    match_dist_array();
-    clear_lost_person();
-    add_new_person();
-    move_direction_fun(in, out);
-    return true;
-}
 #endif
+    return true;
+}
 
 bool InterfaceImpl::IOU_fun(Rect a, Rect b, int& inter, int& outer) {
     const int a_bottom = a.row + a.height, b_bottom = b.row + b.height;
