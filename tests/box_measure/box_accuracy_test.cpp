@@ -16,7 +16,7 @@ class BoxAccuracy : public testing::TestWithParam<BoxCase> {};
 
 TEST_P(BoxAccuracy, LengthAndWidthWithinTwoPercentPlusFourMillimetres) {
     const BoxCase c = GetParam();
-    boxframes::FixedSeedClock clock;
+    boxtest::FixedSeedClock clock;
     BoxMeasurer m;
     qvsim::BoxScene scene;
     scene.box_length_mm = c.length;

@@ -14,8 +14,7 @@ using Lines = std::vector<std::string>;
 Lines corner_search(BoxMeasurer& m, const std::vector<cv::Point>& outline,
                     std::vector<int>& indices, bool* ok) {
     m.top_rect_contour_points = outline;
-    return boxframes::split_lines(
-        boxframes::stdout_of([&] { *ok = m.find_corner_indices(indices); }));
+    return boxtest::lines_of(boxframes::stdout_of([&] { *ok = m.find_corner_indices(indices); }));
 }
 
 TEST(FindCornerIndices, AnEmptyOutlineFails) {
@@ -154,7 +153,7 @@ TEST(FindEdgeCornerIndices, EmptyRunsGiveIndexZero) {
     m.top_rect_contour_points = {{0, 0}, {10, 0}, {5, 8}};
     m.contour_corners = {{0, 0}, {10, 0}};
     int third = 7, fourth = 7;
-    const Lines lines = boxframes::split_lines(
+    const Lines lines = boxtest::lines_of(
         boxframes::stdout_of([&] { m.find_edge_corner_indices(0, 1, third, fourth); }));
     EXPECT_EQ(third, 2);
     EXPECT_EQ(fourth, 0);
@@ -215,9 +214,9 @@ TEST(CalSideLengths, RejectsAViewingRayAlongThePlane) {
 }
 
 TEST(CalBoxLengthWidth, ABoxNarrowerThanFiveCentimetresIsReportedAndRejected) {
-    boxframes::FixedSeedClock clock;
+    boxtest::FixedSeedClock clock;
     BoxMeasurer m;
-    qvsim::BoxScene scene = boxframes::plain_scene();
+    qvsim::BoxScene scene = boxtest::straight_down_scene();
     scene.floor_distance_mm = 700;
     scene.box_length_mm = 150;
     scene.box_width_mm = 45;
@@ -236,7 +235,7 @@ TEST(CalBoxLengthWidth, ABoxNarrowerThanFiveCentimetresIsReportedAndRejected) {
         ok = m.select_points_by_center() && m.fit_top_plane(5) && m.cal_box_length_width();
     });
     EXPECT_FALSE(ok);
-    const Lines lines = boxframes::split_lines(out);
+    const Lines lines = boxtest::lines_of(out);
     ASSERT_GE(lines.size(), 2u);
     EXPECT_EQ(lines.back(), "box_length or box_width less than 5 cm") << out;
     EXPECT_EQ(lines[lines.size() - 2].rfind("box_length:   ", 0), 0u) << out;
@@ -246,9 +245,9 @@ TEST(CalBoxLengthWidth, ABoxNarrowerThanFiveCentimetresIsReportedAndRejected) {
 }
 
 TEST(CalBoxLengthWidth, PrintsTheMeansOfOppositeSidesLongerFirst) {
-    boxframes::FixedSeedClock clock;
+    boxtest::FixedSeedClock clock;
     BoxMeasurer m;
-    qvsim::BoxScene scene = boxframes::plain_scene();
+    qvsim::BoxScene scene = boxtest::straight_down_scene();
     scene.box_yaw_deg = 20;
     const std::vector<uint16_t> frame = boxframes::render_box(m, scene);
     cv::Mat view;
@@ -270,7 +269,7 @@ TEST(CalBoxLengthWidth, PrintsTheMeansOfOppositeSidesLongerFirst) {
     EXPECT_EQ(m.box_width, std::min(mean_a, mean_b));
     std::ostringstream expected;
     expected << "box_length:   " << m.box_length << "     box_width:  " << m.box_width;
-    EXPECT_EQ(boxframes::split_lines(out).back(), expected.str());
+    EXPECT_EQ(boxtest::lines_of(out).back(), expected.str());
     ASSERT_EQ(m.top_corners_3d.size(), 4u);
     for (const cv::Point3f& c : m.top_corners_3d) EXPECT_NEAR(c.z, 950.0f, 2.0f);
 }

@@ -22,7 +22,7 @@ TEST(PointLineDistance, IsTheAbsoluteProjectionOnTheNormal) {
 }
 
 TEST(RansacFitline, NeedsTenPoints) {
-    boxframes::FixedSeedClock clock;
+    boxtest::FixedSeedClock clock;
     BoxMeasurer m;
     std::vector<cv::Point> points;
     for (int k = 0; k < 9; ++k) points.emplace_back(k, 2 * k);
@@ -34,7 +34,7 @@ TEST(RansacFitline, NeedsTenPoints) {
 }
 
 TEST(RansacFitline, FitsTenCollinearPoints) {
-    boxframes::FixedSeedClock clock;
+    boxtest::FixedSeedClock clock;
     BoxMeasurer m;
     std::vector<cv::Point> points;
     for (int k = 0; k < 10; ++k) points.emplace_back(3 * k, 2 * k + 5);
@@ -58,7 +58,7 @@ struct LineFailure {
 class RansacFitlineError : public testing::TestWithParam<LineFailure> {};
 
 TEST_P(RansacFitlineError, LeavesTheLineUntouched) {
-    boxframes::FixedSeedClock clock;
+    boxtest::FixedSeedClock clock;
     BoxMeasurer m;
     cv::Vec4f line(1, 2, 3, 4);
     bool ok = true;
@@ -83,7 +83,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<LineFailure>& info) { return info.param.name; });
 
 TEST(RansacFitline, CallsWithinOneSecondDrawTheSameSamples) {
-    boxframes::FixedSeedClock clock;
+    boxtest::FixedSeedClock clock;
     BoxMeasurer m;
     cv::RNG noise(7);
     std::vector<cv::Point> points;
@@ -108,7 +108,7 @@ std::vector<cv::Point> square_outline(int side, cv::Point origin) {
 }
 
 TEST(FitCoarseLines, ASideSpanOfTwelveKeepsTooFewPoints) {
-    boxframes::FixedSeedClock clock;
+    boxtest::FixedSeedClock clock;
     BoxMeasurer m;
     m.top_rect_contour_points = square_outline(12, {60, 40});
     m.coarse_corners = {cv::Point2f(1, 1)};
@@ -120,7 +120,7 @@ TEST(FitCoarseLines, ASideSpanOfTwelveKeepsTooFewPoints) {
 }
 
 TEST(FitCoarseLines, IntersectsTheFourSidesAtFullResolution) {
-    boxframes::FixedSeedClock clock;
+    boxtest::FixedSeedClock clock;
     BoxMeasurer m;
     const std::vector<cv::Point> outline = square_outline(18, {60, 40});
     m.top_rect_contour_points = outline;
@@ -146,7 +146,7 @@ cv::Mat ridge_gradient() {
 }
 
 TEST(FitRefinedLines, FollowTheStrongestGradientAcrossEachSide) {
-    boxframes::FixedSeedClock clock;
+    boxtest::FixedSeedClock clock;
     BoxMeasurer m;
     m.gradient_image = ridge_gradient();
     m.coarse_corners = {cv::Point2f(205, 147), cv::Point2f(396, 154), cv::Point2f(403, 296),
@@ -175,7 +175,7 @@ struct RefinedFailure {
 class FitRefinedLinesFailure : public testing::TestWithParam<RefinedFailure> {};
 
 TEST_P(FitRefinedLinesFailure, EndsAtTheFirstSide) {
-    boxframes::FixedSeedClock clock;
+    boxtest::FixedSeedClock clock;
     BoxMeasurer m;
     m.gradient_image = ridge_gradient();
     const cv::Point2f o = GetParam().origin;

@@ -38,7 +38,7 @@ TEST(MeasureBox, WithoutAPreparedFrameFailsCleanly) {
 
 TEST(MeasureBox, ZeroOrNegativeFocalLengthsFailWithoutCrashing) {
     for (float f : {0.0f, -506.0f}) {
-        boxframes::FixedSeedClock clock;
+        boxtest::FixedSeedClock clock;
         BoxMeasurer m;
         m.intrinsics.fx = f;
         m.intrinsics.fy = f;
@@ -55,7 +55,7 @@ TEST(MeasureBox, ZeroOrNegativeFocalLengthsFailWithoutCrashing) {
 }
 
 TEST(MeasureBox, MeasuresTheDefaultSceneAndReturnsTheDrawnView) {
-    boxframes::FixedSeedClock clock;
+    boxtest::FixedSeedClock clock;
     BoxMeasurer m;
     const std::vector<uint16_t> frame = boxframes::render_box(m, qvsim::BoxScene(), 11);
     cv::Mat view;

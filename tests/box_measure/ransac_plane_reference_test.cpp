@@ -110,7 +110,7 @@ TEST(RansacPlaneFitting, AgreesWithAPlainCandidateByCandidateSearch) {
         const float threshold = 2.0f + static_cast<float>(rng() % 25);
         const bool first = round % 2 == 0;
         const int64_t seconds = 1700000000 + round;
-        boxframes::FixedSeedClock clock(seconds);
+        boxtest::FixedSeedClock clock(seconds);
 
         BoxMeasurer m;
         m.prev_plane.normal = Eigen::Vector3f(0.05f, -0.03f, 1.0f).normalized();

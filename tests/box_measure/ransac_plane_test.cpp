@@ -80,7 +80,7 @@ void fill_others(std::vector<float>& z, const std::set<int>& skip,
 }
 
 TEST(RansacPlaneFitting, FewerThanFiftyPointsFailWithAZeroPlane) {
-    boxframes::FixedSeedClock clock;
+    boxtest::FixedSeedClock clock;
     BoxMeasurer m;
     m.plane.normal = Eigen::Vector3f(0, 0, 1);
     m.plane.d = -5;
@@ -103,7 +103,7 @@ TEST(RansacPlaneFitting, ScoreIsMeanDistanceTimesIntegerRatio) {
     fill_others(z, {t.i0, t.i1, t.i2}, {{4, 1002}, {53, 1001}, {40, 1100}});
     z[t.i0] = z[t.i1] = z[t.i2] = 1000;
 
-    boxframes::FixedSeedClock clock(seed);
+    boxtest::FixedSeedClock clock(seed);
     BoxMeasurer m;
     float mean = 0;
     bool ok = false;
@@ -129,7 +129,7 @@ TEST(RansacPlaneFitting, AnEqualScoreDoesNotReplaceTheEarlierCandidate) {
         z[ta.i0] = z[ta.i1] = z[ta.i2] = 1000;
         z[tb.i0] = z[tb.i1] = z[tb.i2] = 2000;
 
-        boxframes::FixedSeedClock clock(seed);
+        boxtest::FixedSeedClock clock(seed);
         BoxMeasurer m;
         float mean = 0;
         bool ok = false;
@@ -155,7 +155,7 @@ TEST_P(FifthOfThePoints, MustBeExceededForAcceptance) {
     fill_others(z, {t.i0, t.i1, t.i2}, {{inliers - 3, 1001}, {100 - inliers, 1500}});
     z[t.i0] = z[t.i1] = z[t.i2] = 1000;
 
-    boxframes::FixedSeedClock clock(seed);
+    boxtest::FixedSeedClock clock(seed);
     BoxMeasurer m;
     float mean = 9;
     bool ok = false;
@@ -182,7 +182,7 @@ TEST(RansacPlaneFitting, CollinearTriplesAreSkipped) {
     points[t.i0] = Eigen::Vector3f(0, 0, 1000);
     points[t.i1] = Eigen::Vector3f(10, 10, 1000);
     points[t.i2] = Eigen::Vector3f(20, 20, 1000);
-    boxframes::FixedSeedClock clock(1700000000);
+    boxtest::FixedSeedClock clock(1700000000);
     BoxMeasurer m;
     float mean = 7.5f;
     bool ok = true;
@@ -200,7 +200,7 @@ TEST(RansacPlaneFitting, ADownwardNormalIsTurnedWithItsOffset) {
     points[t.i0] = Eigen::Vector3f(0, 0, 1000);
     points[t.i1] = Eigen::Vector3f(0, 100, 1000);
     points[t.i2] = Eigen::Vector3f(100, 0, 1000);
-    boxframes::FixedSeedClock clock(1700000000);
+    boxtest::FixedSeedClock clock(1700000000);
     BoxMeasurer m;
     float mean = 7.5f;
     bool ok = false;
@@ -219,7 +219,7 @@ TEST(RansacPlaneFitting, APlaneFacingTheCameraFromBehindIsSkipped) {
         const float y = 20.0f * static_cast<float>(k / 10);
         points.emplace_back(x, y, -x - 500.0f);
     }
-    boxframes::FixedSeedClock clock;
+    boxtest::FixedSeedClock clock;
     BoxMeasurer m;
     float mean = 2;
     bool ok = true;
@@ -240,7 +240,7 @@ TEST_P(NormalGate, SkipsATiltedCandidateOnlyAfterTheFirstFit) {
         points.emplace_back(x, y, (1000.0f - s * x) / c);
     }
     const bool first = GetParam();
-    boxframes::FixedSeedClock clock;
+    boxtest::FixedSeedClock clock;
     BoxMeasurer m;
     m.prev_plane.normal = Eigen::Vector3f(0, 0, 1);
     m.prev_plane.d = -1000;
@@ -292,7 +292,7 @@ TEST(FitPlaneEigen, AnEmptyListLeavesTheOutputsUntouched) {
 TEST(RansacPlaneSearch, GivesTheAcceptedCandidatesInliersInInputOrder) {
     std::vector<Eigen::Vector3f> points = circle_points(std::vector<float>(80, 1000.0f));
     for (int k = 0; k < 80; k += 4) points[k].z() = 1300;  // a quarter off the plane
-    boxframes::FixedSeedClock clock;
+    boxtest::FixedSeedClock clock;
     std::vector<Eigen::Vector3f> inliers;
     int count = -1;
     float mean = -1;

@@ -238,7 +238,7 @@ const std::vector<SceneCase>& scene_cases() {
 }
 
 TEST(RecordedResults, WholeMeasurementOfRenderedFramesIsUnchanged) {
-    boxframes::FixedSeedClock clock;
+    boxtest::FixedSeedClock clock;
     // One measurer for every frame, as in the program: nothing a frame
     // leaves behind may change the next one's results.
     BoxMeasurer m;
@@ -325,7 +325,7 @@ const std::vector<SearchCase>& search_cases() {
 }
 
 TEST(RecordedResults, PlaneSearchOnAWholeFrameGridIsUnchanged) {
-    boxframes::FixedSeedClock clock;
+    boxtest::FixedSeedClock clock;
     for (const SearchCase& c : search_cases()) {
         SCOPED_TRACE(c.name);
         expect_same(c.name, search(c));

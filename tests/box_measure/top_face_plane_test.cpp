@@ -162,7 +162,7 @@ TEST(PlaneThresholds, FollowTheMeanInlierDistance) {
 // A flat box top seen from straight above, without noise: every candidate
 // holds every point, so each fit stops at its first candidate.
 std::string fit_plain_box(BoxMeasurer& m, int max_iterate, bool* ok) {
-    const std::vector<uint16_t> frame = boxframes::render_box(m, boxframes::plain_scene());
+    const std::vector<uint16_t> frame = boxframes::render_box(m, boxtest::straight_down_scene());
     cv::Mat view;
     m.prepare_depth_frame(frame.data(), view);
     m.depth_to_points();
@@ -172,10 +172,10 @@ std::string fit_plain_box(BoxMeasurer& m, int max_iterate, bool* ok) {
 }
 
 TEST(FitTopPlane, ConvergesInTheFirstPassOnAFlatTop) {
-    boxframes::FixedSeedClock clock;
+    boxtest::FixedSeedClock clock;
     BoxMeasurer m;
     bool ok = false;
-    const std::vector<std::string> lines = boxframes::split_lines(fit_plain_box(m, 5, &ok));
+    const std::vector<std::string> lines = boxtest::lines_of(fit_plain_box(m, 5, &ok));
     ASSERT_TRUE(ok);
     ASSERT_EQ(lines.size(), 6u);
     EXPECT_EQ(lines[0], "ransc times: 0");
@@ -195,10 +195,10 @@ TEST(FitTopPlane, ConvergesInTheFirstPassOnAFlatTop) {
 }
 
 TEST(FitTopPlane, WithoutRefinementPassesFitsSelectsAndPrintsOnce) {
-    boxframes::FixedSeedClock clock;
+    boxtest::FixedSeedClock clock;
     BoxMeasurer m;
     bool ok = false;
-    const std::vector<std::string> lines = boxframes::split_lines(fit_plain_box(m, 0, &ok));
+    const std::vector<std::string> lines = boxtest::lines_of(fit_plain_box(m, 0, &ok));
     ASSERT_TRUE(ok);
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ(lines[0], "ransc times: 0");
@@ -208,9 +208,9 @@ TEST(FitTopPlane, WithoutRefinementPassesFitsSelectsAndPrintsOnce) {
 }
 
 TEST(FitTopPlane, AFloorWithoutABoxFindsTheFloorAsTheTop) {
-    boxframes::FixedSeedClock clock;
+    boxtest::FixedSeedClock clock;
     BoxMeasurer m;
-    qvsim::BoxScene scene = boxframes::plain_scene();
+    qvsim::BoxScene scene = boxtest::straight_down_scene();
     scene.has_box = false;
     const std::vector<uint16_t> frame = boxframes::render_box(m, scene);
     cv::Mat view;

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "box_measure/box_measurer.h"
-#include "geometry/seed_clock.h"
 #include "tests/support/box_height_scene.h"
 
 namespace {
@@ -25,20 +24,11 @@ struct Box {
 
 float tolerance(float size) { return 0.02f * size + 5.0f; }
 
-// The random draws of the fits follow the clock's second; a fixed second
-// makes the run repeatable.
-int64_t fixed_second() { return 1700000000; }
-
-struct FixedSeedClock {
-    FixedSeedClock() { geom::set_seed_seconds_source(fixed_second); }
-    ~FixedSeedClock() { geom::set_seed_seconds_source(nullptr); }
-};
-
 TEST(BoxAccuracy, LengthWidthAndHeightWithinTwoPercentAndFiveMillimetres) {
     const std::vector<View> views = {{"straight", 0.0f}, {"tilted", 10.0f}};
     const std::vector<Box> boxes = {
         {400, 300, 250, 8}, {350, 250, 150, 20}, {500, 320, 300, -12}, {300, 200, 100, 15}};
-    const FixedSeedClock clock;
+    const boxtest::FixedSeedClock clock;  // repeatable random draws of the fits
     uint32_t seed = 100;
     int side_face_estimates = 0;
     for (const View& view : views) {

@@ -5,8 +5,15 @@
 #include <string>
 
 #include "camera_sim/ray_cast.h"
+#include "geometry/seed_clock.h"
 
 namespace boxtest {
+namespace {
+
+int64_t fixed_seconds = 0;
+int64_t fixed_source() { return fixed_seconds; }
+
+}  // namespace
 
 qvsim::PinholeIntrinsics sim_intrinsics(const BoxMeasurer& m) {
     qvsim::PinholeIntrinsics in;
@@ -65,6 +72,13 @@ qvsim::BoxScene tilted_scene(float noise_mm) {
     scene.dropout_fraction = 0.0f;
     return scene;
 }
+
+FixedSeedClock::FixedSeedClock(int64_t seconds) {
+    fixed_seconds = seconds;
+    geom::set_seed_seconds_source(fixed_source);
+}
+
+FixedSeedClock::~FixedSeedClock() { geom::set_seed_seconds_source(nullptr); }
 
 std::vector<std::string> lines_of(const std::string& text) {
     std::vector<std::string> lines;

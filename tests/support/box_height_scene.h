@@ -1,9 +1,12 @@
-// Rendered box scenes for the box measurer's height, drawing and accuracy
-// tests: a frame from the simulated camera, and the scene's true top face
-// loaded into the measurer so that the height stages can run on their own.
+// Rendered box scenes for the box measurer's tests and benchmarks: a frame
+// from the simulated camera, the scene's true top face loaded into the
+// measurer so that the height stages can run on their own, a fixed seed clock
+// and console line splitting. Kept free of the test framework, as the
+// whole-measurement benchmark builds it too.
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "box_measure/box_measurer.h"
@@ -26,6 +29,15 @@ void load_true_top_face(BoxMeasurer& m, const qvsim::BoxScene& scene, uint32_t s
 qvsim::BoxScene straight_down_scene(float noise_mm = 0.0f);
 // Camera tilted so that the side face under the lowest top edge shows.
 qvsim::BoxScene tilted_scene(float noise_mm = 0.0f);
+
+// Keeps the random draws of the plane and line fits repeatable while alive.
+class FixedSeedClock {
+public:
+    explicit FixedSeedClock(int64_t seconds = 1700000000);
+    ~FixedSeedClock();
+    FixedSeedClock(const FixedSeedClock&) = delete;
+    FixedSeedClock& operator=(const FixedSeedClock&) = delete;
+};
 
 // Splits captured console output into its lines.
 std::vector<std::string> lines_of(const std::string& text);

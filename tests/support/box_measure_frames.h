@@ -1,4 +1,5 @@
-// Frames, scenes and console capture for the box measurer's stage tests.
+// Frames, scenes and console capture for the box measurer's stage tests;
+// they build on the rendered scenes of box_height_scene.h.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 
 #include "box_measure/box_measurer.h"
 #include "camera_sim/scene.h"
+#include "tests/support/box_height_scene.h"
 
 namespace boxframes {
 
@@ -18,12 +20,6 @@ constexpr int kHeight = 480;
 // A 640x480 frame with every sample set to value.
 std::vector<uint16_t> flat_frame(uint16_t value);
 
-// The simulated camera with the measurer's current intrinsics.
-qvsim::PinholeIntrinsics camera_of(const BoxMeasurer& m);
-
-// A noise-free, dropout-free scene of a box seen from straight above.
-qvsim::BoxScene plain_scene();
-
 // Renders the scene at 640x480 through the measurer's intrinsics.
 std::vector<uint16_t> render_box(const BoxMeasurer& m, const qvsim::BoxScene& scene,
                                  uint32_t seed = 1);
@@ -31,15 +27,6 @@ std::vector<uint16_t> render_box(const BoxMeasurer& m, const qvsim::BoxScene& sc
 // Fills all_points directly: every pixel at depth z on a plane z = depth
 // (through the measurer's intrinsics), zero elsewhere when depth is 0.
 void fill_flat_points(BoxMeasurer& m, float depth);
-
-// Keeps the random draws of the plane and line fits repeatable while alive.
-class FixedSeedClock {
-public:
-    explicit FixedSeedClock(int64_t seconds = 1700000000);
-    ~FixedSeedClock();
-    FixedSeedClock(const FixedSeedClock&) = delete;
-    FixedSeedClock& operator=(const FixedSeedClock&) = delete;
-};
 
 // Runs f and returns what it wrote to standard output.
 template <class F>
@@ -50,7 +37,5 @@ std::string stdout_of(F&& f) {
     fflush(stdout);
     return testing::internal::GetCapturedStdout();
 }
-
-std::vector<std::string> split_lines(const std::string& text);
 
 }  // namespace boxframes
