@@ -128,62 +128,49 @@ bool InterfaceImpl::count_person_number(int slot, int n) {
             std::min(track.line_ratio + profile::kNarrowRaise, profile::kLineRatioCap);
     }
 
-    if (end_row > first_row + profile::kLeastTravel) {
+    // Travel down the image counts out, travel up counts in; both directions
+    // run the same tests, on rows measured in the direction of travel.
+    for (const bool down : {true, false}) {
+        const auto along = [down](int from, int to) { return down ? to - from : from - to; };
+        if (along(first_row, end_row) <= profile::kLeastTravel) continue;
         int start_row = first_row;
-        if (track.direction == 0)
+        if (track.direction == 0) {
+            const auto oldest = track.center_rows.begin();
+            const auto middle = oldest + n / 2 + 1;
             start_row =
-                *std::min_element(track.center_rows.begin(), track.center_rows.begin() + n / 2 + 1);
+                down ? *std::min_element(oldest, middle) : *std::max_element(oldest, middle);
+        }
         const double share = end_line_share(std::abs(end_row - start_row));
-        if (start_row < profile::kStartBandDown && end_row > share * profile::kCountHeight &&
-            end_row > start_row + profile::kTravelBeyond) {
-            if (end_row > prev_row + profile::kJumpRows &&
-                track.line_ratio < profile::kLineRatioCap) {
-                track.line_ratio = profile::kJumpMark;
+        const bool starts_outside =
+            down ? start_row < profile::kStartBandDown : start_row > profile::kStartBandUp;
+        const bool ends_beyond_line = down ? end_row > share * profile::kCountHeight
+                                           : end_row < (1.0 - share) * profile::kCountHeight;
+        if (!starts_outside || !ends_beyond_line ||
+            along(start_row, end_row) <= profile::kTravelBeyond)
+            continue;
+
+        const int step = along(prev_row, end_row);
+        if (step > profile::kJumpRows && track.line_ratio < profile::kLineRatioCap) {
+            track.line_ratio = profile::kJumpMark;
+            return false;
+        }
+        if (track.line_ratio > profile::kLineRatioCap) {
+            if (step < profile::kStallRows && std::abs(last_col - prev_col) < profile::kStallCols) {
+                clear_person_(slot);
                 return false;
             }
-            if (track.line_ratio > profile::kLineRatioCap) {
-                if (end_row < prev_row + profile::kStallRows &&
-                    std::abs(last_col - prev_col) < profile::kStallCols) {
-                    clear_person_(slot);
-                    return false;
-                }
-                track.line_ratio -= profile::kStallEase;
-            }
-            if (track.line_ratio > profile::kRatioFloorForEase)
-                track.line_ratio -= profile::kRatioEase;
-            if (end_row > start_row + track.line_ratio * profile::kCountHeight) {
-                count_one_person(slot);
+            track.line_ratio -= profile::kStallEase;
+        }
+        if (track.line_ratio > profile::kRatioFloorForEase) track.line_ratio -= profile::kRatioEase;
+        // The row ahead and the row behind in the direction of travel.
+        const int ahead = down ? end_row : start_row;
+        const int behind = down ? start_row : end_row;
+        if (ahead > behind + track.line_ratio * profile::kCountHeight) {
+            count_one_person(slot);
+            if (down) {
                 count_out += 1;
                 track.direction = profile::kDown;
-            }
-        }
-    }
-
-    if (first_row > end_row + profile::kLeastTravel) {
-        int start_row = first_row;
-        if (track.direction == 0)
-            start_row =
-                *std::max_element(track.center_rows.begin(), track.center_rows.begin() + n / 2 + 1);
-        const double share = end_line_share(std::abs(end_row - start_row));
-        if (start_row > profile::kStartBandUp && end_row < (1.0 - share) * profile::kCountHeight &&
-            start_row > end_row + profile::kTravelBeyond) {
-            if (prev_row > end_row + profile::kJumpRows &&
-                track.line_ratio < profile::kLineRatioCap) {
-                track.line_ratio = profile::kJumpMark;
-                return false;
-            }
-            if (track.line_ratio > profile::kLineRatioCap) {
-                if (prev_row < end_row + profile::kStallRows &&
-                    std::abs(last_col - prev_col) < profile::kStallCols) {
-                    clear_person_(slot);
-                    return false;
-                }
-                track.line_ratio -= profile::kStallEase;
-            }
-            if (track.line_ratio > profile::kRatioFloorForEase)
-                track.line_ratio -= profile::kRatioEase;
-            if (start_row > end_row + track.line_ratio * profile::kCountHeight) {
-                count_one_person(slot);
+            } else {
                 count_in += 1;
                 track.direction = profile::kUp;
             }
