@@ -7,10 +7,9 @@
 
 namespace {
 
+using frame_geometry::area;
 using frame_geometry::in_central_band;
 using frame_geometry::in_side_band;
-
-int area(const InterfaceImpl::Rect& r) { return r.height * r.width; }
 
 }  // namespace
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "person_counter/interface_impl.h"
 #include "person_counter/profile.h"
 
 namespace frame_geometry {
@@ -27,6 +28,8 @@ inline bool in_side_band(int col) {
 inline bool in_central_band(int col) {
     return col >= profile::kCentralFirst && col <= profile::kCentralLast;
 }
+
+inline int area(const InterfaceImpl::Rect& r) { return r.height * r.width; }
 
 // Keeps a row index usable for per-row tables.
 inline int clamp_row(int row) {

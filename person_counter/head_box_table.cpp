@@ -8,9 +8,8 @@
 
 namespace {
 
+using frame_geometry::area;
 using frame_geometry::in_side_band;
-
-int area(const InterfaceImpl::Rect& r) { return r.height * r.width; }
 
 // Candidates strictly inside the widened box leave the queue.
 void remove_candidates(zrc* list, int from, int count, int r0, int r1, int c0, int c1) {

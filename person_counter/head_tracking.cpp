@@ -5,12 +5,14 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "person_counter/frame_geometry.h"
 #include "person_counter/interface_impl.h"
 
 namespace {
 
 using Track = InterfaceImpl::PersonTrack;
 using Rect = InterfaceImpl::Rect;
+using frame_geometry::area;
 
 int track_length(const Track& track) { return static_cast<int>(track.rects.size()); }
 
@@ -42,8 +44,6 @@ void empty_track(Track& track) {
     track.center_cols.clear();
     track.depths.clear();
 }
-
-int area(const Rect& r) { return r.width * r.height; }
 
 }  // namespace
 
