@@ -3,43 +3,23 @@
 // width (plane fit, edge lines, corners).
 #include <benchmark/benchmark.h>
 
-#include <iostream>
-#include <sstream>
 #include <vector>
 
 #include "box_measure/box_measurer.h"
 #include "camera_sim/scene.h"
 #include "geometry/plane_fit.h"
-#include "geometry/seed_clock.h"
+#include "tests/support/box_height_scene.h"
 
 namespace {
 
 constexpr int kWidth = 640;
 constexpr int kHeight = 480;
 
-int64_t fixed_seconds() { return 1700000000; }
-
 std::vector<uint16_t> rendered_box(const BoxMeasurer& m, float yaw, uint32_t seed) {
     qvsim::BoxScene scene;
     scene.box_yaw_deg = yaw;
-    qvsim::PinholeIntrinsics in;
-    in.fx = m.intrinsics.fx;
-    in.fy = m.intrinsics.fy;
-    in.cx = m.intrinsics.cx;
-    in.cy = m.intrinsics.cy;
-    return qvsim::render_depth(scene, in, kWidth, kHeight, seed);
+    return qvsim::render_depth(scene, boxtest::sim_intrinsics(m), kWidth, kHeight, seed);
 }
-
-// The measurer prints every stage; keep the console out of the timing.
-class QuietStdout {
-public:
-    QuietStdout() : saved_(std::cout.rdbuf(sink_.rdbuf())) {}
-    ~QuietStdout() { std::cout.rdbuf(saved_); }
-
-private:
-    std::ostringstream sink_;
-    std::streambuf* saved_;
-};
 
 // Preparation of a rendered frame, alone or followed by the back-projection
 // that measure_box starts with.
@@ -62,14 +42,14 @@ void BM_PrepareAndBackProject(benchmark::State& state) { prepare_frames(state, t
 BENCHMARK(BM_PrepareAndBackProject)->Unit(benchmark::kMillisecond);
 
 void BM_MeasureToLengthAndWidth(benchmark::State& state) {
-    geom::set_seed_seconds_source(fixed_seconds);
+    const boxtest::FixedSeedClock clock;
     BoxMeasurer m;
     const std::vector<uint16_t> frame = rendered_box(m, static_cast<float>(state.range(0)), 2);
     cv::Mat view;
     // The stages leave the kept frame and its gradient image as they are, so
     // one preparation serves every iteration.
     m.prepare_depth_frame(frame.data(), view);
-    QuietStdout quiet;
+    const boxtest::QuietConsole quiet;
     bool ok = true;
     for (auto _ : state) {
         m.depth_to_points();
@@ -79,7 +59,6 @@ void BM_MeasureToLengthAndWidth(benchmark::State& state) {
         m.center_col_end = kWidth / 2 + 15;
         ok = m.select_points_by_center() && m.fit_top_plane(5) && m.cal_box_length_width() && ok;
     }
-    geom::set_seed_seconds_source(nullptr);
     if (!ok) state.SkipWithError("measurement failed on the rendered box");
 }
 BENCHMARK(BM_MeasureToLengthAndWidth)->Arg(8)->Arg(30)->Unit(benchmark::kMillisecond);
@@ -100,11 +79,11 @@ std::vector<Eigen::Vector3f> half_off_plane_grid() {
 }
 
 void BM_RansacPlaneSearchFullGrid(benchmark::State& state) {
-    geom::set_seed_seconds_source(fixed_seconds);
+    const boxtest::FixedSeedClock clock;
     const std::vector<Eigen::Vector3f> points = half_off_plane_grid();
     std::vector<Eigen::Vector3f> inliers;
     inliers.reserve(points.size());
-    QuietStdout quiet;
+    const boxtest::QuietConsole quiet;
     for (auto _ : state) {
         float mean = 0;
         int count = 0;
@@ -112,22 +91,20 @@ void BM_RansacPlaneSearchFullGrid(benchmark::State& state) {
                                   inliers, count);
         benchmark::DoNotOptimize(count);
     }
-    geom::set_seed_seconds_source(nullptr);
 }
 BENCHMARK(BM_RansacPlaneSearchFullGrid)->Unit(benchmark::kMillisecond);
 
 // The same search through the measurer, with the least-squares refit of the
 // accepted candidate's inliers.
 void BM_RansacPlaneFittingFullGrid(benchmark::State& state) {
-    geom::set_seed_seconds_source(fixed_seconds);
+    const boxtest::FixedSeedClock clock;
     const std::vector<Eigen::Vector3f> points = half_off_plane_grid();
     BoxMeasurer m;
-    QuietStdout quiet;
+    const boxtest::QuietConsole quiet;
     for (auto _ : state) {
         float mean = 0;
         benchmark::DoNotOptimize(m.ransacPlaneFitting(points, 100, 20.0f, &mean, true));
     }
-    geom::set_seed_seconds_source(nullptr);
 }
 BENCHMARK(BM_RansacPlaneFittingFullGrid)->Unit(benchmark::kMillisecond);
 

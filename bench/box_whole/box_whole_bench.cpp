@@ -2,8 +2,6 @@
 // by measure_box) on rendered frames of a box seen straight down and tilted.
 #include <benchmark/benchmark.h>
 
-#include <iostream>
-#include <sstream>
 #include <vector>
 
 #include "box_measure/box_measurer.h"
@@ -21,18 +19,6 @@ std::vector<std::vector<uint16_t>> render_frames(const BoxMeasurer& m,
     return frames;
 }
 
-// The measurement writes its console lines per frame; they are kept out of
-// the benchmark's report.
-class QuietConsole {
-public:
-    QuietConsole() : old_(std::cout.rdbuf(sink_.rdbuf())) {}
-    ~QuietConsole() { std::cout.rdbuf(old_); }
-
-private:
-    std::ostringstream sink_;
-    std::streambuf* old_;
-};
-
 void measure_frames(benchmark::State& state, const qvsim::BoxScene& scene) {
     BoxMeasurer m;
     const auto frames = render_frames(m, scene);
@@ -40,7 +26,7 @@ void measure_frames(benchmark::State& state, const qvsim::BoxScene& scene) {
     size_t next = 0;
     int64_t measured = 0;
     for (auto _ : state) {
-        QuietConsole quiet;
+        boxtest::QuietConsole quiet;
         m.prepare_depth_frame(frames[next].data(), view);
         measured += m.measure_box(view);
         benchmark::DoNotOptimize(view.data);
@@ -83,7 +69,7 @@ void BM_HeightStageTilted(benchmark::State& state) {
     scene.camera_tilt_deg = 10.0f;
     boxtest::load_true_top_face(m, scene, 1);
     for (auto _ : state) {
-        QuietConsole quiet;
+        boxtest::QuietConsole quiet;
         benchmark::DoNotOptimize(m.cal_box_height());
     }
 }

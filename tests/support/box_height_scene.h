@@ -1,11 +1,13 @@
 // Rendered box scenes for the box measurer's tests and benchmarks: a frame
 // from the simulated camera, the scene's true top face loaded into the
-// measurer so that the height stages can run on their own, a fixed seed clock
-// and console line splitting. Kept free of the test framework, as the
+// measurer so that the height stages can run on their own, a fixed seed clock,
+// a quiet console and console line splitting. Kept free of the test framework, as the
 // whole-measurement benchmark builds it too.
 #pragma once
 
 #include <cstdint>
+#include <iostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -37,6 +39,19 @@ public:
     ~FixedSeedClock();
     FixedSeedClock(const FixedSeedClock&) = delete;
     FixedSeedClock& operator=(const FixedSeedClock&) = delete;
+};
+
+// Keeps the measurer's console lines out of a benchmark's report while alive.
+class QuietConsole {
+public:
+    QuietConsole() : old_(std::cout.rdbuf(sink_.rdbuf())) {}
+    ~QuietConsole() { std::cout.rdbuf(old_); }
+    QuietConsole(const QuietConsole&) = delete;
+    QuietConsole& operator=(const QuietConsole&) = delete;
+
+private:
+    std::ostringstream sink_;
+    std::streambuf* old_;
 };
 
 // Splits captured console output into its lines.
