@@ -32,10 +32,7 @@ TEST_P(BoxAccuracy, LengthAndWidthWithinTwoPercentPlusFourMillimetres) {
     const std::string out = boxframes::stdout_of([&] {
         m.prepare_depth_frame(frame.data(), view);
         m.depth_to_points();
-        m.center_row_begin = 225;
-        m.center_row_end = 255;
-        m.center_col_begin = 305;
-        m.center_col_end = 335;
+        boxframes::set_center_window(m);
         ok = m.select_points_by_center() && m.fit_top_plane(5) && m.cal_box_length_width();
     });
     ASSERT_TRUE(ok) << out;

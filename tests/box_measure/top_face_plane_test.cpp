@@ -19,13 +19,6 @@ void zero_points(BoxMeasurer& m) {
     m.all_points.assign(static_cast<size_t>(kWidth) * kHeight, Eigen::Vector3f::Zero());
 }
 
-void set_center_window(BoxMeasurer& m) {
-    m.center_row_begin = 225;
-    m.center_row_end = 255;
-    m.center_col_begin = 305;
-    m.center_col_end = 335;
-}
-
 struct CountCase {
     const char* name;
     int deep;  // window samples deeper than 100 mm; the rest at exactly 100
@@ -37,7 +30,7 @@ class CentreSelection : public testing::TestWithParam<CountCase> {};
 TEST_P(CentreSelection, NeedsFiftySamplesDeeperThan100) {
     BoxMeasurer m;
     zero_points(m);
-    set_center_window(m);
+    boxframes::set_center_window(m);
     int k = 0;
     for (int r = 225; r < 255; r += 4) {
         for (int c = 305; c < 335; c += 4, ++k) {
@@ -166,7 +159,7 @@ std::string fit_plain_box(BoxMeasurer& m, int max_iterate, bool* ok) {
     cv::Mat view;
     m.prepare_depth_frame(frame.data(), view);
     m.depth_to_points();
-    set_center_window(m);
+    boxframes::set_center_window(m);
     return boxframes::stdout_of(
         [&] { *ok = m.select_points_by_center() && m.fit_top_plane(max_iterate); });
 }
@@ -216,7 +209,7 @@ TEST(FitTopPlane, AFloorWithoutABoxFindsTheFloorAsTheTop) {
     cv::Mat view;
     m.prepare_depth_frame(frame.data(), view);
     m.depth_to_points();
-    set_center_window(m);
+    boxframes::set_center_window(m);
     bool ok = false;
     boxframes::stdout_of([&] { ok = m.select_points_by_center() && m.fit_top_plane(5); });
     EXPECT_TRUE(ok);

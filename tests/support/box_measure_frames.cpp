@@ -11,6 +11,13 @@ std::vector<uint16_t> render_box(const BoxMeasurer& m, const qvsim::BoxScene& sc
     return qvsim::render_depth(scene, boxtest::sim_intrinsics(m), kWidth, kHeight, seed);
 }
 
+void set_center_window(BoxMeasurer& m) {
+    m.center_row_begin = 225;
+    m.center_row_end = 255;
+    m.center_col_begin = 305;
+    m.center_col_end = 335;
+}
+
 void fill_flat_points(BoxMeasurer& m, float depth) {
     std::vector<uint16_t> frame = flat_frame(static_cast<uint16_t>(depth));
     m.depth_data = frame;

@@ -24,6 +24,10 @@ std::vector<uint16_t> flat_frame(uint16_t value);
 std::vector<uint16_t> render_box(const BoxMeasurer& m, const qvsim::BoxScene& scene,
                                  uint32_t seed = 1);
 
+// The centre window the measurement starts from: rows 225 to 255, columns
+// 305 to 335 of the 640x480 frame.
+void set_center_window(BoxMeasurer& m);
+
 // Fills all_points directly: every pixel at depth z on a plane z = depth
 // (through the measurer's intrinsics), zero elsewhere when depth is 0.
 void fill_flat_points(BoxMeasurer& m, float depth);
