@@ -23,8 +23,6 @@ int grey_of_kind(int kind) {
     }
 }
 
-constexpr int kMaxThickness = 32767;  // the drawing calls refuse thicker lines
-
 }  // namespace
 
 bool InterfaceImpl::draw_rect(Rect rect, int kind, int thickness, int center_row, int center_col,
@@ -37,7 +35,7 @@ bool InterfaceImpl::draw_rect(Rect rect, int kind, int thickness, int center_row
 
     // The drawing calls reject thicknesses and radii outside their range by
     // throwing; such requests draw nothing instead.
-    if (thickness > 0 && thickness <= kMaxThickness) {
+    if (thickness > 0 && thickness <= profile::kMaxThickness) {
         const cv::Scalar colour(grey, 255, 255, 0);
         cv::line(canvas, cv::Point(left, top), cv::Point(left, bottom), colour, thickness,
                  cv::LINE_8, 0);

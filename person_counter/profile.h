@@ -114,9 +114,9 @@ constexpr int kNarrowLeftCol = pick(480, 240);   // col at most
 constexpr int kStallRows = pick(24, 12);
 constexpr int kStallCols = pick(37, 18);
 
-// ==== Shared by both profiles ============================================
+// ==== Shared by both profiles ================================================
 
-// ---- Head candidates and floor depth -------------------------------------------
+// ---- Head candidates and floor depth ----------------------------------------
 // A head stands at least this far above the row's floor depth.
 constexpr int kHeadAboveFloor = 600;
 constexpr int kNearestCandidate = 100;  // nearer samples are noise
@@ -126,7 +126,7 @@ constexpr int kLeastCandidates = 6;
 constexpr int kLeastFloorSamples = 50;
 constexpr int kLeastRowSamples = 6;  // a row's floor depth needs more than 5 samples
 
-// ---- Coarse head box -----------------------------------------------------------
+// ---- Coarse head box --------------------------------------------------------
 constexpr unsigned short kMarker = 11;  // border of a head found earlier in the frame
 constexpr int kNearMargin = 200;        // nearer than head depth - 200: near sample
 constexpr int kFarMargin = 150;         // farther than head depth + 150: far sample
@@ -138,7 +138,7 @@ constexpr int kLeastHeight = 20;
 constexpr int kLeastWidth = 30;
 constexpr int kRecentreDepthJump = 400;
 
-// ---- Edge search ---------------------------------------------------------------
+// ---- Edge search ------------------------------------------------------------
 constexpr int kMeasuringRows = 9;
 constexpr int kRightRank = 6;       // 7th smallest of the nine right edges
 constexpr int kLeftRank = 2;        // 3rd smallest of the nine left edges
@@ -147,7 +147,7 @@ constexpr int kPartnerOffset = 10;  // row compared with the row 10 further out
 constexpr int kTopRowLimit = 10;    // the upward search stays below this row
 constexpr int kSteepProduct = 10000;
 
-// ---- Head box refinement -------------------------------------------------------
+// ---- Head box refinement ----------------------------------------------------
 constexpr int kColumnMargin = 500;      // edge columns: deeper than head + 500 ...
 constexpr int kColumnFloorGap = 500;    // ... or than floor - 500
 constexpr int kRowMargin = 700;         // edge rows: deeper than head + 700 ...
@@ -160,7 +160,7 @@ constexpr double kBackgroundShare = 0.6;
 constexpr int kBackgroundCentreOffset = 8;
 constexpr int kLeastTrackBoxes = 3;
 
-// ---- Head box table ------------------------------------------------------------
+// ---- Head box table ---------------------------------------------------------
 constexpr double kCoveredShare = 0.6;       // coarse box already found
 constexpr double kReplacedShare = 0.85;     // fine box replaces an earlier one
 constexpr int kSameHeadDepth = 160;         // closer depths: keep the new centre
@@ -168,7 +168,7 @@ constexpr double kTallOffsetShare = 0.6;    // tall earlier box with a distant c
 constexpr double kMuchLargerShare = 1.5;    // new box much larger than the replaced one
 constexpr int kCandidateColumnMargin = 10;  // candidate removal beside a head box
 
-// ---- Tracking ------------------------------------------------------------------
+// ---- Tracking ---------------------------------------------------------------
 constexpr int kTrackKeptAfterCut = 30;
 constexpr double kNoMatchScore = -40.0;  // never chosen
 constexpr double kMatchLeastOverlap = 0.25;
@@ -191,7 +191,7 @@ constexpr int kStillStepMiddle = 3;
 constexpr int kStillLeastBoxesMiddle = 6;
 constexpr int kStillLookBack = 6;  // boxes whose row steps are summed
 
-// ---- Line crossing count -------------------------------------------------------
+// ---- Line crossing count ----------------------------------------------------
 // Track directions: up the image (counted in) and down (counted out).
 constexpr int kUp = 1;
 constexpr int kDown = 2;
@@ -206,5 +206,8 @@ constexpr double kTravelAllowance = 0.3;  // travel share that leaves the end li
 constexpr int kTurnSteps = 6;
 constexpr double kTallJumpShape = 1.5;  // height over width of a suspicious jumped box
 constexpr int kCrowdSeeds = 3;
+
+// ---- Drawing (console) ------------------------------------------------------
+constexpr int kMaxThickness = 32767;  // the drawing calls refuse thicker lines
 
 }  // namespace profile
