@@ -13,6 +13,15 @@ namespace {
 int64_t fixed_seconds = 0;
 int64_t fixed_source() { return fixed_seconds; }
 
+// The default box, no dropouts, the camera tilted by tilt_deg.
+qvsim::BoxScene scene_at_tilt(float tilt_deg, float noise_mm) {
+    qvsim::BoxScene scene;
+    scene.camera_tilt_deg = tilt_deg;
+    scene.noise_mm = noise_mm;
+    scene.dropout_fraction = 0.0f;
+    return scene;
+}
+
 }  // namespace
 
 qvsim::PinholeIntrinsics sim_intrinsics(const BoxMeasurer& m) {
@@ -57,21 +66,9 @@ void load_true_top_face(BoxMeasurer& m, const qvsim::BoxScene& scene, uint32_t s
     }
 }
 
-qvsim::BoxScene straight_down_scene(float noise_mm) {
-    qvsim::BoxScene scene;
-    scene.camera_tilt_deg = 0.0f;
-    scene.noise_mm = noise_mm;
-    scene.dropout_fraction = 0.0f;
-    return scene;
-}
+qvsim::BoxScene straight_down_scene(float noise_mm) { return scene_at_tilt(0.0f, noise_mm); }
 
-qvsim::BoxScene tilted_scene(float noise_mm) {
-    qvsim::BoxScene scene;
-    scene.camera_tilt_deg = 20.0f;
-    scene.noise_mm = noise_mm;
-    scene.dropout_fraction = 0.0f;
-    return scene;
-}
+qvsim::BoxScene tilted_scene(float noise_mm) { return scene_at_tilt(20.0f, noise_mm); }
 
 FixedSeedClock::FixedSeedClock(int64_t seconds) {
     fixed_seconds = seconds;
