@@ -10,8 +10,13 @@ configure_and_build "$REPO_ROOT/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
 ensure_display
 export QT_QPA_PLATFORM=xcb
 
+# A test that fails is run once more before it counts as failed: a GUI test
+# process has been seen to abort once, under a fully loaded machine, and pass
+# on every rerun. Every first failure is still printed.
+CTEST_ARGS=(--output-on-failure -j"$(nproc)" --repeat until-pass:2)
+
 echo "== tests"
-(cd "$REPO_ROOT/build" && ctest --output-on-failure -j"$(nproc)" --timeout 600)
+(cd "$REPO_ROOT/build" && ctest "${CTEST_ARGS[@]}" --timeout 600)
 
 if [ "${RANGEBENCH_SANITIZE_TESTS:-1}" != "0" ]; then
   echo "== tests under AddressSanitizer and UndefinedBehaviorSanitizer"
@@ -22,5 +27,5 @@ if [ "${RANGEBENCH_SANITIZE_TESTS:-1}" != "0" ]; then
   export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
   export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
   export LSAN_OPTIONS="suppressions=$REPO_ROOT/tests/lsan.supp:print_suppressions=0"
-  (cd "$REPO_ROOT/build-asan" && ctest --output-on-failure -j"$(nproc)" --timeout 900)
+  (cd "$REPO_ROOT/build-asan" && ctest "${CTEST_ARGS[@]}" --timeout 900)
 fi
