@@ -34,6 +34,12 @@ configure_and_build() {
 
 # Starts Xvfb on a free display when there is none; sets DISPLAY.
 ensure_display() {
+  # The GUI toolkit wants a private runtime folder; root's session may have none.
+  if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
+    XDG_RUNTIME_DIR=$(mktemp -d)
+    chmod 700 "$XDG_RUNTIME_DIR"
+    export XDG_RUNTIME_DIR
+  fi
   if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then
     return 0
   fi
