@@ -144,10 +144,20 @@ int render_newest(Library& lib, Device& d, FrameSet** out) {
     return kOk;
 }
 
-int get_switch(bool value, bool* out) {
-    if (out == nullptr) return kInvalidArgument;
-    *out = value;
-    return kOk;
+// The on/off settings all read and write one field of the device's settings.
+int read_switch(const char* call, uint32_t id, bool SensorSettings::*field, bool* out) {
+    return device_call(call, id, {}, [&](Library&, Device& d) {
+        if (out == nullptr) return kInvalidArgument;
+        *out = d.settings.*field;
+        return kOk;
+    });
+}
+
+int write_switch(const char* call, uint32_t id, bool SensorSettings::*field, bool enabled) {
+    return device_call(call, id, {enabled}, [&](Library&, Device& d) {
+        d.settings.*field = enabled;
+        return kOk;
+    });
 }
 
 bool image_size_ok(int w, int h) {
@@ -335,52 +345,35 @@ int AddFilter(uint32_t id, int filter_type) {
 }
 
 int GetFilter(uint32_t id, bool* enabled) {
-    return device_call("GetFilter", id, {},
-                       [&](Library&, Device& d) { return get_switch(d.settings.filter, enabled); });
+    return read_switch("GetFilter", id, &SensorSettings::filter, enabled);
 }
 
 int SetFilter(uint32_t id, bool enabled) {
-    return device_call("SetFilter", id, {enabled}, [&](Library&, Device& d) {
-        d.settings.filter = enabled;
-        return kOk;
-    });
+    return write_switch("SetFilter", id, &SensorSettings::filter, enabled);
 }
 
 int GetMirror(uint32_t id, bool* enabled) {
-    return device_call("GetMirror", id, {},
-                       [&](Library&, Device& d) { return get_switch(d.settings.mirror, enabled); });
+    return read_switch("GetMirror", id, &SensorSettings::mirror, enabled);
 }
 
 int SetMirror(uint32_t id, bool enabled) {
-    return device_call("SetMirror", id, {enabled}, [&](Library&, Device& d) {
-        d.settings.mirror = enabled;
-        return kOk;
-    });
+    return write_switch("SetMirror", id, &SensorSettings::mirror, enabled);
 }
 
 int GetFlip(uint32_t id, bool* enabled) {
-    return device_call("GetFlip", id, {},
-                       [&](Library&, Device& d) { return get_switch(d.settings.flip, enabled); });
+    return read_switch("GetFlip", id, &SensorSettings::flip, enabled);
 }
 
 int SetFlip(uint32_t id, bool enabled) {
-    return device_call("SetFlip", id, {enabled}, [&](Library&, Device& d) {
-        d.settings.flip = enabled;
-        return kOk;
-    });
+    return write_switch("SetFlip", id, &SensorSettings::flip, enabled);
 }
 
 int GetTrailFilter(uint32_t id, bool* enabled) {
-    return device_call("GetTrailFilter", id, {}, [&](Library&, Device& d) {
-        return get_switch(d.settings.trail_filter, enabled);
-    });
+    return read_switch("GetTrailFilter", id, &SensorSettings::trail_filter, enabled);
 }
 
 int SetTrailFilter(uint32_t id, bool enabled) {
-    return device_call("SetTrailFilter", id, {enabled}, [&](Library&, Device& d) {
-        d.settings.trail_filter = enabled;
-        return kOk;
-    });
+    return write_switch("SetTrailFilter", id, &SensorSettings::trail_filter, enabled);
 }
 
 int GetRGBD(uint32_t id, int depth_w, int depth_h, const uint16_t* depth, int rgb_w, int rgb_h,
