@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "frontend/quorvale_sdk.h"
+#include "quorvale/quorvale_sdk.h"
 
 namespace qvsim {
 

@@ -11,7 +11,7 @@
 #include "camera_sim/image_ops.h"
 #include "camera_sim/sim_state.h"
 #include "camera_sim/status_codes.h"
-#include "frontend/quorvale_sdk.h"
+#include "quorvale/quorvale_sdk.h"
 
 namespace qvsim {
 namespace {

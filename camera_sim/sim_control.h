@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "camera_sim/scene.h"
-#include "frontend/quorvale_sdk.h"
+#include "quorvale/quorvale_sdk.h"
 
 namespace qvsim {
 

@@ -15,7 +15,7 @@
 #include "frontend/frame_handler.h"
 #include "frontend/globals.h"
 #include "frontend/key_commands.h"
-#include "frontend/quorvale_sdk.h"
+#include "quorvale/quorvale_sdk.h"
 
 namespace {
 

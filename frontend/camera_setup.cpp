@@ -7,7 +7,7 @@
 
 #include "frontend/frame_handler.h"
 #include "frontend/globals.h"
-#include "frontend/quorvale_sdk.h"
+#include "quorvale/quorvale_sdk.h"
 
 void print_error_code(std::string label, int code) {
     printf("%s errorcode:%d\n", label.c_str(), code);

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <opencv2/core.hpp>
 
-#include "frontend/quorvale_sdk.h"
+#include "quorvale/quorvale_sdk.h"
 
 // Shows, counts, measures and saves one frame set of `device_id`. The set is
 // only read; it must stay valid until the call returns.

@@ -3,7 +3,7 @@
 // polling main loop stays the only path that shows frames.
 #pragma once
 
-#include "frontend/quorvale_sdk.h"
+#include "quorvale/quorvale_sdk.h"
 
 class FrameObserver : public Quorvale::IQVFrameObserver {
 public:

@@ -10,7 +10,7 @@
 
 #include "box_measure/box_measurer.h"
 #include "frontend/frame_observer.h"
-#include "frontend/quorvale_sdk.h"
+#include "quorvale/quorvale_sdk.h"
 #include "ground_volume/volume_measurer.h"
 #include "person_counter/interface.h"
 

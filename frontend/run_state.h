@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "frontend/quorvale_sdk.h"
+#include "quorvale/quorvale_sdk.h"
 
 struct RunState {
     int device_count = 0;                      // bound of every per-device loop

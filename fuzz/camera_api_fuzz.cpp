@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "camera_sim/sim_control.h"
-#include "frontend/quorvale_sdk.h"
+#include "quorvale/quorvale_sdk.h"
 #include "fuzz/fuzz_support.h"
 
 namespace {

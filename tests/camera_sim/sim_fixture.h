@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "camera_sim/sim_control.h"
-#include "frontend/quorvale_sdk.h"
+#include "quorvale/quorvale_sdk.h"
 
 // Sets (or, with nullptr, unsets) an environment variable for one scope.
 class ScopedEnv {
