@@ -1,6 +1,6 @@
 #include <cmath>
 
-#include "tests/person_counter_tracks/track_fixture.h"
+#include "tests/person_counter/track_fixture.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include <chrono>
 
-#include "startup_harness.h"
+#include "tests/frontend/startup_harness.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "tests/person_counter_tracks/track_fixture.h"
+#include "tests/person_counter/track_fixture.h"
 
 namespace {
 

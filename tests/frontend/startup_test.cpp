@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <chrono>
 
-#include "startup_harness.h"
+#include "tests/frontend/startup_harness.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 #include <set>
 
 #include "frontend/camera_setup.h"
-#include "startup_harness.h"
+#include "tests/frontend/startup_harness.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include "frontend/frame_handler.h"
 #include "frontend/globals.h"
-#include "overlay_reference.h"
+#include "tests/frontend/overlay_reference.h"
 #include "tests/support/frame_sets.h"
 
 namespace {

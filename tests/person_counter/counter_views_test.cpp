@@ -1,7 +1,7 @@
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
-#include "tests/person_counter_tracks/track_fixture.h"
+#include "tests/person_counter/track_fixture.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "camera_sim/sim_control.h"
 #include "frontend/frame_observer.h"
 #include "frontend/globals.h"
-#include "overlay_reference.h"
+#include "tests/frontend/overlay_reference.h"
 #include "tests/support/frame_sets.h"
 
 namespace {
