@@ -3,10 +3,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdint>
-#include <cstdio>
+#include <cerrno>
+#include <cstddef>
 #include <ctime>
+#include <iostream>
 #include <limits>
+#include <system_error>
+
+#include "file_io/replace_file.h"
 
 namespace {
 
@@ -23,48 +27,84 @@ const char* kind_name(int kind) {
     }
 }
 
-std::string current_directory() {
+// The kind's folder under the current directory, made if missing. A current
+// directory that cannot be named (removed, say) fails the save rather than
+// sending frames to a folder under the filesystem root.
+std::error_code output_dir(const std::string& kind, std::string& folder) {
+    folder.clear();
     char buffer[4096];
-    if (getcwd(buffer, sizeof(buffer)) == nullptr) return std::string();
-    return std::string(buffer);
+    if (getcwd(buffer, sizeof(buffer)) == nullptr) {
+        return std::error_code(errno, std::generic_category());
+    }
+    const std::string path = std::string(buffer) + "/" + kind + "/";
+    if (mkdir(path.c_str(), 0777) != 0 && errno != EEXIST) {
+        return std::error_code(errno, std::generic_category());
+    }
+    folder = path;
+    return {};
 }
 
-// Writes the whole buffer into a fresh file at `path`; false on any short
-// write, failed flush or failed close.
-bool write_file(const std::string& path, const void* data, size_t count) {
-    FILE* file = std::fopen(path.c_str(), "wb+");
-    if (file == nullptr) return false;
-    bool complete = std::fwrite(data, 2, count, file) == count;
-    complete = std::fflush(file) == 0 && complete;
-    complete = std::fclose(file) == 0 && complete;
-    return complete;
-}
+long long calendar_seconds() { return static_cast<long long>(time(nullptr)); }
 
 }  // namespace
 
 std::string make_output_dir(std::string kind) {
-    std::string path = current_directory() + "/" + kind + "/";
-    mkdir(path.c_str(), 0777);
-    return path;
+    std::string folder;
+    output_dir(kind, folder);
+    return folder;
 }
 
 void save_raw_frame(int device_id, const void* data, int kind, int width, int height) {
-    if (data == nullptr || width <= 0 || height <= 0) return;
+    static RawFrameSaver saver(calendar_seconds);
+    saver.save(device_id, data, kind, width, height);
+}
+
+RawFrameSaver::RawFrameSaver(Clock clock) : clock_(std::move(clock)) {}
+
+bool RawFrameSaver::save(int device_id, const void* data, int kind, int width, int height) {
+    if (data == nullptr || width <= 0 || height <= 0) return false;
     const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
-    if (count > std::numeric_limits<size_t>::max() / 2) return;
+    if (count > std::numeric_limits<size_t>::max() / 2) return false;
 
+    const long long now = clock_();
     const std::string name = kind_name(kind);
-    const std::string folder = make_output_dir(name);
-    const std::string file_name = std::to_string(static_cast<unsigned>(device_id) + 1u) + "_" +
-                                  std::to_string(width) + "x" + std::to_string(height) + "-" +
-                                  name + "_" +
-                                  std::to_string(static_cast<long long>(time(nullptr))) + ".raw";
-    const std::string path = folder + file_name;
+    KindLog& log = logs_[{device_id, kind}];
+    const std::string file_name = next_file_name(
+        log, std::to_string(static_cast<unsigned>(device_id) + 1u) + "_" + std::to_string(width) +
+                 "x" + std::to_string(height) + "-" + name + "_" + std::to_string(now));
 
-    // The frame goes to a side file first and takes the final name only when
-    // it is complete, so a full disk never leaves a truncated frame behind.
-    const std::string partial = path + ".part";
-    if (!write_file(partial, data, count) || std::rename(partial.c_str(), path.c_str()) != 0) {
-        std::remove(partial.c_str());
+    std::string folder;
+    std::error_code error = output_dir(name, folder);
+    // Without a folder the report names the file relative to the current
+    // directory, which is where it was meant to go.
+    const std::string path = (error ? name + "/" : folder) + file_name;
+    if (!error) error = file_io::replace_file(path, data, 2 * count);
+
+    if (error) {
+        ++log.unreported;
+        log.failed_file = path;
+        log.failed_reason = error.message();
     }
+    if (log.unreported > 0 && !(log.reported && log.report_second == now)) report(log, now);
+    return !error;
+}
+
+std::string RawFrameSaver::next_file_name(KindLog& log, const std::string& second_name) {
+    if (second_name != log.second_name) {
+        log.second_name = second_name;
+        log.files_in_second = 0;
+    }
+    const int index = log.files_in_second++;
+    return second_name + (index == 0 ? "" : "_" + std::to_string(index)) + ".raw";
+}
+
+void RawFrameSaver::report(KindLog& log, long long now) {
+    std::cerr << "save_raw_frame failed: " << log.failed_file << ": " << log.failed_reason;
+    if (log.unreported > 1) {
+        std::cerr << " (" << log.unreported << " frames dropped since the last report)";
+    }
+    std::cerr << std::endl;
+    log.reported = true;
+    log.report_second = now;
+    log.unreported = 0;
 }

@@ -1,10 +1,9 @@
 // Raw frame files: folders, names, sizes and contents, written through the
-// frame handler while a device's save flag is on, and never left truncated.
+// frame handler while a device's save flag is on; never left truncated, never
+// overwritten by a later frame, and every failure reported.
 #include "frontend/raw_frame_saver.h"
 
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,6 +12,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -20,6 +20,7 @@
 #include "camera_sim/sim_control.h"
 #include "frontend/frame_handler.h"
 #include "frontend/globals.h"
+#include "tests/support/failing_writes.h"
 #include "tests/support/frame_sets.h"
 
 namespace fs = std::filesystem;
@@ -142,46 +143,181 @@ TEST_F(RawFrameFiles, AMeasurableDepthFrameIsSavedWithItsOwnSamples) {
     EXPECT_EQ(read_samples(files[0]), depth);
 }
 
-TEST_F(RawFrameFiles, ALaterFrameOfTheSameSecondReplacesTheEarlierOne) {
+TEST_F(RawFrameFiles, TwoFramesSavedAtOnceKeepAFileEach) {
     const std::vector<uint16_t> first = constant_frame(4, 4, 1);
     const std::vector<uint16_t> second = constant_frame(4, 4, 2);
-    time_t before = 0;
-    time_t after = 1;
-    // Retried should the two saves straddle a second boundary.
-    for (int attempt = 0; attempt < 3 && before != after; ++attempt) {
-        fs::remove_all(directory_ / "depth");
-        before = time(nullptr);
-        save_raw_frame(0, first.data(), 2, 4, 4);
-        save_raw_frame(0, second.data(), 2, 4, 4);
-        after = time(nullptr);
+    save_raw_frame(0, first.data(), 2, 4, 4);
+    save_raw_frame(0, second.data(), 2, 4, 4);
+    std::vector<fs::path> files = files_in("depth");
+    std::sort(files.begin(), files.end());
+    ASSERT_EQ(files.size(), 2u);
+    std::vector<std::vector<uint16_t>> contents = {read_samples(files[0]), read_samples(files[1])};
+    std::sort(contents.begin(), contents.end());
+    EXPECT_EQ(contents, (std::vector<std::vector<uint16_t>>{first, second}));
+}
+
+// A saver whose clock the test sets.
+class ClockedSaver {
+public:
+    RawFrameSaver saver{[this] { return now; }};
+    long long now = 100;
+};
+
+TEST_F(RawFrameFiles, FramesOfOneSecondAreNumberedInArrivalOrder) {
+    ClockedSaver clocked;
+    struct Save {
+        long long second;
+        int device_id;
+        int kind;
+        int width;
+        const char* file;  // relative to the current directory
+    };
+    const Save saves[] = {
+        {100, 0, 2, 4, "depth/1_4x4-depth_100.raw"},
+        {100, 0, 2, 4, "depth/1_4x4-depth_100_1.raw"},
+        {100, 0, 3, 4, "ir/1_4x4-ir_100.raw"},        // another kind counts apart
+        {100, 1, 2, 4, "depth/2_4x4-depth_100.raw"},  // so does another device
+        {100, 0, 2, 4, "depth/1_4x4-depth_100_2.raw"},
+        {100, 0, 2, 6, "depth/1_6x4-depth_100.raw"},  // a new size starts a new name
+        {101, 0, 2, 4, "depth/1_4x4-depth_101.raw"},  // a new second too
+        {101, 0, 2, 4, "depth/1_4x4-depth_101_1.raw"},
+    };
+    uint16_t value = 1;
+    for (const Save& save : saves) {
+        SCOPED_TRACE(save.file);
+        clocked.now = save.second;
+        const std::vector<uint16_t> frame = constant_frame(save.width, 4, value++);
+        EXPECT_TRUE(clocked.saver.save(save.device_id, frame.data(), save.kind, save.width, 4));
+        EXPECT_EQ(read_samples(directory_ / save.file), frame);
     }
-    ASSERT_EQ(before, after);
-    const std::vector<fs::path> files = files_in("depth");
-    ASSERT_EQ(files.size(), 1u);
-    EXPECT_EQ(read_samples(files[0]), second);
+    EXPECT_EQ(failing_writes::files_below(directory_).size(), std::size(saves));
 }
 
-TEST_F(RawFrameFiles, AFileThatCannotBeWrittenInFullIsNotLeftBehind) {
+TEST_F(RawFrameFiles, OutputDirOfARemovedCurrentDirectoryIsEmptyAndMakesNothing) {
+    const std::string kind = "kind_" + std::to_string(getpid());
+    const failing_writes::ChildResult child = failing_writes::run_in_child([&] {
+        failing_writes::enter_removed_directory();
+        std::cout << "[" << make_output_dir(kind) << "]";
+    });
+    EXPECT_EQ(child.exit_code, 0);
+    EXPECT_EQ(child.out, "[]");
+    EXPECT_FALSE(fs::exists("/" + kind));
+    EXPECT_TRUE(failing_writes::files_below(directory_).empty());
+}
+
+// One depth frame that cannot be saved, next to an earlier file that must
+// survive. The failure is made in a child process, so that it works as root.
+struct SaveFailure {
+    const char* label;
+    bool depth_is_a_file;  // a plain file stands where the folder goes
+    void (*prepare)();     // run in the child before the save
+    bool relative_file;    // the report names the file from the current directory
+    const char* reason;
+};
+
+void no_preparation() {}
+void limit_to_4_kib() { failing_writes::limit_file_size(4096); }
+
+class RawFrameSaveFailure : public RawFrameFiles,
+                            public testing::WithParamInterface<SaveFailure> {};
+
+TEST_P(RawFrameSaveFailure, LeavesNoFileAndReportsTheFileAndReason) {
+    const SaveFailure& c = GetParam();
+    const std::vector<uint16_t> earlier = ramp_frame(640, 480, 7);
+    std::string earlier_file;
+    if (c.depth_is_a_file) {
+        earlier_file = "depth";
+        std::ofstream(directory_ / earlier_file) << "not a folder";
+    } else {
+        earlier_file = "depth/1_640x480-depth_99.raw";
+        RawFrameSaver saver([] { return 99LL; });
+        ASSERT_TRUE(saver.save(0, earlier.data(), 2, 640, 480));
+    }
+    const std::string earlier_bytes = failing_writes::read_bytes(directory_ / earlier_file);
+
     const std::vector<uint16_t> depth = ramp_frame(640, 480);
-    rlimit saved{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    rlimit small = saved;
-    small.rlim_cur = 4096;
-    auto previous_handler = signal(SIGXFSZ, SIG_IGN);
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    save_raw_frame(0, depth.data(), 2, 640, 480);
-    setrlimit(RLIMIT_FSIZE, &saved);
-    signal(SIGXFSZ, previous_handler);
+    const failing_writes::ChildResult child = failing_writes::run_in_child([&] {
+        c.prepare();
+        RawFrameSaver saver([] { return 100LL; });
+        std::cout << (saver.save(0, depth.data(), 2, 640, 480) ? "saved" : "dropped");
+    });
 
-    EXPECT_TRUE(fs::is_directory(directory_ / "depth"));
-    EXPECT_TRUE(files_in("depth").empty());
+    EXPECT_EQ(child.exit_code, 0);
+    EXPECT_EQ(child.out, "dropped");
+    const std::string file = (c.relative_file ? std::string() : directory_.string() + "/") +
+                             "depth/1_640x480-depth_100.raw";
+    EXPECT_EQ(child.err, "save_raw_frame failed: " + file + ": " + c.reason + "\n");
+    EXPECT_EQ(failing_writes::files_below(directory_), std::vector<std::string>{earlier_file});
+    EXPECT_EQ(failing_writes::read_bytes(directory_ / earlier_file), earlier_bytes);
 }
 
-TEST_F(RawFrameFiles, AFolderThatCannotBeMadeSkipsTheFrameSilently) {
-    std::ofstream(directory_ / "ir") << "not a folder";
-    const std::vector<uint16_t> ir = ramp_frame(4, 4);
-    save_raw_frame(0, ir.data(), 3, 4, 4);
-    EXPECT_TRUE(fs::is_regular_file(directory_ / "ir"));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RawFrameSaveFailure,
+    testing::Values(
+        SaveFailure{"file_size_limit", false, limit_to_4_kib, false, "File too large"},
+        SaveFailure{"file_where_the_folder_goes", true, no_preparation, false, "Not a directory"},
+        SaveFailure{"removed_current_directory", false, failing_writes::enter_removed_directory,
+                    true, "No such file or directory"}),
+    [](const testing::TestParamInfo<SaveFailure>& info) { return info.param.label; });
+
+TEST_F(RawFrameFiles, RepeatedFailuresAreReportedOncePerSecondWithTheDroppedCount) {
+    std::ofstream(directory_ / "depth") << "not a folder";
+    ClockedSaver clocked;
+    const std::vector<uint16_t> frame = constant_frame(4, 4, 5);
+    const auto save = [&](long long second, int kind) {
+        clocked.now = second;
+        return clocked.saver.save(0, frame.data(), kind, 4, 4);
+    };
+    const std::string folder = directory_.string() + "/";
+
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(save(100, 2));
+    EXPECT_FALSE(save(100, 2));
+    EXPECT_FALSE(save(100, 2));
+    EXPECT_TRUE(save(100, 3));  // infrared still saves
+    EXPECT_FALSE(save(101, 2));
+    EXPECT_FALSE(save(101, 2));
+    fs::remove(directory_ / "depth");
+    EXPECT_TRUE(save(101, 2));  // the line of this second is already out
+    EXPECT_TRUE(save(102, 2));  // a later second reports the one left over
+    EXPECT_TRUE(save(102, 2));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "save_raw_frame failed: " + folder +
+                  "depth/1_4x4-depth_100.raw: Not a directory\n"
+                  "save_raw_frame failed: " +
+                  folder +
+                  "depth/1_4x4-depth_101.raw: Not a directory"
+                  " (3 frames dropped since the last report)\n"
+                  "save_raw_frame failed: " +
+                  folder + "depth/1_4x4-depth_101_1.raw: Not a directory\n");
+    EXPECT_EQ(failing_writes::files_below(directory_),
+              (std::vector<std::string>{"depth/1_4x4-depth_101_2.raw", "depth/1_4x4-depth_102.raw",
+                                        "depth/1_4x4-depth_102_1.raw", "ir/1_4x4-ir_100.raw"}));
+}
+
+TEST_F(RawFrameFiles, AFrameThatCannotBeSavedStillCountsAndIsReported) {
+    std::ofstream(directory_ / "depth") << "not a folder";
+    stream_types[1] = STREAM_TYPE_DEPTH;
+    save_raw_flags[1] = true;
+    FrameSetBuilder frames;
+    frames.add(FRAME_TYPE_DEPTH, 8, 4, ramp_frame(8, 4, 900));
+    testing::internal::CaptureStderr();
+    const time_t before = time(nullptr);
+    process_frame_data(1, frames.set());
+    const time_t after = time(nullptr);
+    const std::string err = testing::internal::GetCapturedStderr();
+
+    EXPECT_EQ(frame_counts[1], 1);
+    const std::string head =
+        "save_raw_frame failed: " + directory_.string() + "/depth/2_8x4-depth_";
+    const std::string tail = ".raw: Not a directory\n";
+    ASSERT_EQ(err.rfind(head, 0), 0u) << err;
+    ASSERT_GT(err.size(), head.size() + tail.size());
+    EXPECT_EQ(err.substr(err.size() - tail.size()), tail);
+    const long long seconds = std::stoll(err.substr(head.size()));
+    EXPECT_GE(seconds, before);
+    EXPECT_LE(seconds, after);
+    EXPECT_EQ(err.find('\n'), err.size() - 1);  // one line
 }
 
 TEST_F(RawFrameFiles, NameUsesIdPlusOneAndTheKindName) {

@@ -1,0 +1,40 @@
+// Ways to make file writes fail even for root, for whom permission bits mean
+// nothing: each runs inside a child process, so the test process itself keeps
+// its limits, signals and current directory.
+#pragma once
+
+#include <sys/resource.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace failing_writes {
+
+struct ChildResult {
+    int exit_code = -1;  // -1 when the child did not exit normally
+    std::string out;     // what it wrote to standard output
+    std::string err;     // what it wrote to standard error
+};
+
+// Runs `step` in a forked child with standard output and error captured,
+// waits for it and returns what it printed. The child exits with 0 after
+// `step`.
+ChildResult run_in_child(const std::function<void()>& step);
+
+// In a child: lowers the file size limit to `bytes` and ignores SIGXFSZ, so
+// that a write past the limit fails with EFBIG ("File too large").
+void limit_file_size(rlim_t bytes);
+
+// In a child: makes a fresh folder inside the current one, enters it and
+// removes it, leaving a current directory that no longer exists.
+void enter_removed_directory();
+
+// Every regular file below `root`, as paths relative to it, sorted.
+std::vector<std::string> files_below(const std::filesystem::path& root);
+
+// The whole content of a file ("" when it cannot be read).
+std::string read_bytes(const std::filesystem::path& path);
+
+}  // namespace failing_writes
