@@ -1,12 +1,13 @@
 // Inspection of a sorted list of plane-normal coordinates such as dists:
 // histogram window, text dump as heights below the top face, tail trimming.
-#include <fstream>
 #include <iostream>
 #include <opencv2/highgui.hpp>
 #include <opencv2/imgproc.hpp>
+#include <sstream>
 
 #include "box_measure/box_measurer.h"
 #include "box_measure/dists_histogram.h"
+#include "file_io/replace_file.h"
 
 namespace {
 
@@ -50,13 +51,14 @@ bool BoxMeasurer::show_dists_histogram(const std::vector<float>& dists) {
 }
 
 bool BoxMeasurer::save_dists(const std::vector<float>& dists) {
-    std::ofstream file("dists12.txt", std::ios::out | std::ios::trunc);
-    if (!file.is_open()) {
+    std::ostringstream text;
+    for (const float v : dists) text << v + plane.d << '\n';
+    // Replaced only when complete, so a failed write keeps the earlier list.
+    const std::string content = text.str();
+    if (file_io::replace_file("dists12.txt", content.data(), content.size())) {
         std::cerr << "无法打开文件！" << std::endl;
         return true;
     }
-    for (const float v : dists) file << v + plane.d << std::endl;
-    file.close();
     std::cout << "数据已成功保存到dists.txt文件中。" << std::endl;
     return true;
 }

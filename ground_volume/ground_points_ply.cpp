@@ -1,7 +1,8 @@
 #include <cmath>
-#include <fstream>
 #include <iostream>
+#include <sstream>
 
+#include "file_io/replace_file.h"
 #include "ground_volume/volume_measurer.h"
 
 namespace {
@@ -12,9 +13,8 @@ constexpr float kFloorBand = 20.0f;  // mm; closer points are written red
 
 void VolumeMeasurer::save_ground_points_ply(const std::vector<Eigen::Vector3f>& points,
                                             std::string prefix) {
-    const std::string file_name = prefix + "GroundPoints.ply";
-    std::ofstream file(file_name, std::ios::out | std::ios::trunc);
-    file << "ply\n"
+    std::ostringstream text;
+    text << "ply\n"
          << "format ascii 1.0\n"
          << "element vertex " << points.size() << "\n"
          << "property float x\n"
@@ -25,15 +25,16 @@ void VolumeMeasurer::save_ground_points_ply(const std::vector<Eigen::Vector3f>& 
          << "property uchar blue\n"
          << "end_header\n";
     for (const Eigen::Vector3f& p : points) {
-        file << p.x() << ' ' << p.y() << ' ' << p.z() << ' ';
+        text << p.x() << ' ' << p.y() << ' ' << p.z() << ' ';
         const float distance = std::fabs(plane.normal.dot(p) + plane.d);
-        file << (kFloorBand > distance ? "255 0 0\n" : "255 255 255\n");
+        text << (kFloorBand > distance ? "255 0 0\n" : "255 255 255\n");
     }
-    file.close();
 
-    // A file that could not be created or written is reported as such; the
-    // calibration itself stays complete.
-    if (file.fail()) {
+    // The file is replaced only once the new one is complete: a full disk
+    // keeps the previous export rather than leaving a truncated one. A failure
+    // is reported as such; the calibration itself stays complete.
+    const std::string content = text.str();
+    if (file_io::replace_file(prefix + "GroundPoints.ply", content.data(), content.size())) {
         std::cerr << "save points_xyz failed;" << std::endl;
         return;
     }

@@ -13,6 +13,7 @@
 
 #include "box_measure/box_measurer.h"
 #include "box_measure/dists_histogram.h"
+#include "tests/support/failing_writes.h"
 
 namespace {
 
@@ -105,6 +106,46 @@ TEST_F(SaveDists, UnopenableFileIsReportedOnStandardError) {
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "无法打开文件！\n");
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
 }
+
+// A list that cannot be written, made to fail in a child process so that it
+// fails as root too; the earlier list must survive it.
+struct DistsFailure {
+    const char* label;
+    void (*prepare)();  // run in the child before the save
+};
+
+void limit_to_4_kib() { failing_writes::limit_file_size(4096); }
+
+class SaveDistsFailure : public InTempDir, public testing::WithParamInterface<DistsFailure> {};
+
+TEST_P(SaveDistsFailure, KeepsTheEarlierFileAndReportsTheFailure) {
+    BoxMeasurer m;
+    testing::internal::CaptureStdout();
+    m.save_dists({1.0f, 2.0f, 3.0f});
+    testing::internal::GetCapturedStdout();
+    const std::string earlier = failing_writes::read_bytes("dists12.txt");
+    ASSERT_EQ(earlier, "1\n2\n3\n");
+
+    const std::vector<float> longer = ramp(2000, 0.125f);  // more than 4 KiB of text
+    const failing_writes::ChildResult child = failing_writes::run_in_child([&] {
+        GetParam().prepare();
+        m.save_dists(longer);
+    });
+
+    EXPECT_EQ(child.exit_code, 0);
+    EXPECT_EQ(child.out, "");
+    EXPECT_EQ(child.err, "无法打开文件！\n");
+    EXPECT_EQ(failing_writes::files_below(dir_), std::vector<std::string>{"dists12.txt"});
+    EXPECT_EQ(failing_writes::read_bytes("dists12.txt"), earlier);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SaveDistsFailure,
+                         testing::Values(DistsFailure{"file_size_limit", limit_to_4_kib},
+                                         DistsFailure{"removed_current_directory",
+                                                      failing_writes::enter_removed_directory}),
+                         [](const testing::TestParamInfo<DistsFailure>& info) {
+                             return info.param.label;
+                         });
 
 bool is_red(const cv::Mat& canvas, int row, int col) {
     return canvas.at<cv::Vec3b>(row, col) == cv::Vec3b(0, 0, 255);

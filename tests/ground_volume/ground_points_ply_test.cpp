@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ground_volume/volume_measurer.h"
+#include "tests/support/failing_writes.h"
 #include "tests/support/ground_scene.h"
 
 namespace {
@@ -129,6 +130,55 @@ TEST_F(GroundPointsPly, ReplacesAnExistingFile) {
     EXPECT_EQ(text.find('q'), std::string::npos);
     EXPECT_EQ(split_lines(text).size(), 10u + kWidth * kHeight);
 }
+
+TEST_F(GroundPointsPly, LeavesNoSideFileBehind) {
+    EXPECT_EQ(save(), "save points_xyz success;\n");
+    EXPECT_EQ(failing_writes::files_below(work_dir.path()),
+              std::vector<std::string>{"816GroundPoints.ply"});
+}
+
+// An export that cannot be written, made to fail in a child process so that
+// it fails as root too; an earlier complete export must survive it.
+struct PlyFailure {
+    const char* label;
+    void (*prepare)();   // run in the child before the export
+    const char* prefix;  // handed to the export
+};
+
+void no_preparation() {}
+void limit_to_4_kib() { failing_writes::limit_file_size(4096); }
+
+class GroundPointsPlyFailure : public GroundPointsPly,
+                               public testing::WithParamInterface<PlyFailure> {};
+
+TEST_P(GroundPointsPlyFailure, KeepsTheEarlierFileAndReportsTheFailure) {
+    const PlyFailure& c = GetParam();
+    ASSERT_EQ(save(), "save points_xyz success;\n");
+    std::ofstream("exports") << "a file where a folder is expected";
+    const std::string earlier = ground_scene::read_file("816GroundPoints.ply");
+
+    // The new export differs from the earlier one in every body line.
+    m.plane = {Eigen::Vector3f(0, 0, 1), -500.0f};
+    const failing_writes::ChildResult child = failing_writes::run_in_child([&] {
+        c.prepare();
+        m.save_ground_points_ply(m.all_points, c.prefix);
+    });
+
+    EXPECT_EQ(child.exit_code, 0);
+    EXPECT_EQ(child.out, "");
+    EXPECT_EQ(child.err, "save points_xyz failed;\n");
+    EXPECT_EQ(failing_writes::files_below(work_dir.path()),
+              (std::vector<std::string>{"816GroundPoints.ply", "exports"}));
+    EXPECT_EQ(ground_scene::read_file("816GroundPoints.ply"), earlier);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, GroundPointsPlyFailure,
+    testing::Values(PlyFailure{"file_size_limit", limit_to_4_kib, "816"},
+                    PlyFailure{"file_where_the_folder_goes", no_preparation, "exports/816"},
+                    PlyFailure{"removed_current_directory", failing_writes::enter_removed_directory,
+                               "816"}),
+    [](const testing::TestParamInfo<PlyFailure>& info) { return info.param.label; });
 
 TEST_F(GroundPointsPly, UnwritableFileIsReportedAsAFailureNotASuccess) {
     // A directory in the file's place cannot be opened for writing, even by root.
