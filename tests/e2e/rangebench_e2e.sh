@@ -30,6 +30,26 @@ sleep 2
 xdotool mousemove --window "$win" 40 30 click 1
 sleep 0.5
 
+# Key v saves about 2 s of frames: every depth frame measured in that time
+# must have a whole file of its own, not one file per second.
+start=$(stat -c %s "$work/out.txt")
+xdotool key --window "$win" v
+sleep 2
+xdotool key --window "$win" v
+end=$(stat -c %s "$work/out.txt")
+# Each depth frame of the stand-in scene prints its top-face plane once.
+measured=$(tail -c +$((start + 1)) "$work/out.txt" | head -c $((end - start)) |
+  grep -c '^last_ransac_equation')
+saved=$(find "$work/depth" -type f 2>/dev/null | wc -l)
+named=$(find "$work/depth" -type f -size 614400c 2>/dev/null |
+  grep -Ec '/2_640x480-depth_[0-9]+(_[0-9]+)?\.raw$')
+[ "$measured" -ge 10 ] || fail "only $measured depth frames measured while saving"
+[ "$named" -eq "$saved" ] || fail "$((saved - named)) of $saved depth files misnamed or not whole"
+slack=$((measured / 5 > 5 ? measured / 5 : 5))
+[ $((saved - measured)) -le "$slack" ] && [ $((measured - saved)) -le "$slack" ] ||
+  fail "$saved depth files for $measured depth frames measured while saving"
+grep -q 'save_raw_frame failed' "$work/err.txt" && fail "a save failed"
+
 for _ in 1 2; do
   xdotool windowactivate --sync "$win" >/dev/null 2>&1 || true
   xdotool key --window "$win" Escape
@@ -50,4 +70,4 @@ grep -q '^SN0:' "$work/out.txt" || fail "no serial number line"
 grep -q '^read_instinsics: ' "$work/out.txt" || fail "no intrinsics line"
 grep -Eq '^x:[0-9]+ y:[0-9]+$' "$work/out.txt" || fail "no clicked-point line"
 [ "$(tail -n 1 "$work/out.txt")" = "StopStreaming Success" ] || fail "last line is not StopStreaming Success"
-echo "rangebench ran, showed depth_1 and ended with exit code 0"
+echo "rangebench ran, showed depth_1, saved $saved depth files for $measured frames and ended with exit code 0"
