@@ -114,8 +114,6 @@ struct DistsFailure {
     void (*prepare)();  // run in the child before the save
 };
 
-void limit_to_4_kib() { failing_writes::limit_file_size(4096); }
-
 class SaveDistsFailure : public InTempDir, public testing::WithParamInterface<DistsFailure> {};
 
 TEST_P(SaveDistsFailure, KeepsTheEarlierFileAndReportsTheFailure) {
@@ -139,13 +137,12 @@ TEST_P(SaveDistsFailure, KeepsTheEarlierFileAndReportsTheFailure) {
     EXPECT_EQ(failing_writes::read_bytes("dists12.txt"), earlier);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, SaveDistsFailure,
-                         testing::Values(DistsFailure{"file_size_limit", limit_to_4_kib},
-                                         DistsFailure{"removed_current_directory",
-                                                      failing_writes::enter_removed_directory}),
-                         [](const testing::TestParamInfo<DistsFailure>& info) {
-                             return info.param.label;
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SaveDistsFailure,
+    testing::Values(DistsFailure{"file_size_limit", failing_writes::limit_file_size_to_4_kib},
+                    DistsFailure{"removed_current_directory",
+                                 failing_writes::enter_removed_directory}),
+    [](const testing::TestParamInfo<DistsFailure>& info) { return info.param.label; });
 
 bool is_red(const cv::Mat& canvas, int row, int col) {
     return canvas.at<cv::Vec3b>(row, col) == cv::Vec3b(0, 0, 255);

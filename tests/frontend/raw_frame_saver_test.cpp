@@ -215,9 +215,6 @@ struct SaveFailure {
     const char* reason;
 };
 
-void no_preparation() {}
-void limit_to_4_kib() { failing_writes::limit_file_size(4096); }
-
 class RawFrameSaveFailure : public RawFrameFiles,
                             public testing::WithParamInterface<SaveFailure> {};
 
@@ -253,12 +250,14 @@ TEST_P(RawFrameSaveFailure, LeavesNoFileAndReportsTheFileAndReason) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, RawFrameSaveFailure,
-    testing::Values(
-        SaveFailure{"file_size_limit", false, limit_to_4_kib, false, "File too large"},
-        SaveFailure{"file_where_the_folder_goes", true, no_preparation, false, "Not a directory"},
-        SaveFailure{"removed_current_directory", false, failing_writes::enter_removed_directory,
-                    true, "No such file or directory"}),
-    [](const testing::TestParamInfo<SaveFailure>& info) { return info.param.label; });
+    testing::Values(SaveFailure{"file_size_limit", false, failing_writes::limit_file_size_to_4_kib,
+                                false, "File too large"},
+                    SaveFailure{"file_where_the_folder_goes", true, failing_writes::leave_as_is,
+                                false, "Not a directory"},
+                    SaveFailure{"removed_current_directory", false,
+                                failing_writes::enter_removed_directory, true,
+                                "No such file or directory"}),
+    failing_writes::CaseLabel());
 
 TEST_F(RawFrameFiles, RepeatedFailuresAreReportedOncePerSecondWithTheDroppedCount) {
     std::ofstream(directory_ / "depth") << "not a folder";

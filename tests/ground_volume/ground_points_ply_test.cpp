@@ -145,9 +145,6 @@ struct PlyFailure {
     const char* prefix;  // handed to the export
 };
 
-void no_preparation() {}
-void limit_to_4_kib() { failing_writes::limit_file_size(4096); }
-
 class GroundPointsPlyFailure : public GroundPointsPly,
                                public testing::WithParamInterface<PlyFailure> {};
 
@@ -174,11 +171,11 @@ TEST_P(GroundPointsPlyFailure, KeepsTheEarlierFileAndReportsTheFailure) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, GroundPointsPlyFailure,
-    testing::Values(PlyFailure{"file_size_limit", limit_to_4_kib, "816"},
-                    PlyFailure{"file_where_the_folder_goes", no_preparation, "exports/816"},
-                    PlyFailure{"removed_current_directory", failing_writes::enter_removed_directory,
-                               "816"}),
-    [](const testing::TestParamInfo<PlyFailure>& info) { return info.param.label; });
+    testing::Values(
+        PlyFailure{"file_size_limit", failing_writes::limit_file_size_to_4_kib, "816"},
+        PlyFailure{"file_where_the_folder_goes", failing_writes::leave_as_is, "exports/816"},
+        PlyFailure{"removed_current_directory", failing_writes::enter_removed_directory, "816"}),
+    failing_writes::CaseLabel());
 
 TEST_F(GroundPointsPly, UnwritableFileIsReportedAsAFailureNotASuccess) {
     // A directory in the file's place cannot be opened for writing, even by root.

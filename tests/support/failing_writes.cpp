@@ -79,6 +79,10 @@ void limit_file_size(rlim_t bytes) {
     if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(90);
 }
 
+void limit_file_size_to_4_kib() { limit_file_size(4096); }
+
+void leave_as_is() {}
+
 void enter_removed_directory() {
     char name[] = "removed_XXXXXX";
     if (mkdtemp(name) == nullptr || chdir(name) != 0 ||

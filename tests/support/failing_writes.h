@@ -3,6 +3,7 @@
 // its limits, signals and current directory.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <sys/resource.h>
 
 #include <filesystem>
@@ -27,6 +28,12 @@ ChildResult run_in_child(const std::function<void()>& step);
 // that a write past the limit fails with EFBIG ("File too large").
 void limit_file_size(rlim_t bytes);
 
+// In a child: the 4 KiB limit that the failure tables use.
+void limit_file_size_to_4_kib();
+
+// In a child: nothing, for the table cases whose failure is set up beforehand.
+void leave_as_is();
+
 // In a child: makes a fresh folder inside the current one, enters it and
 // removes it, leaving a current directory that no longer exists.
 void enter_removed_directory();
@@ -36,5 +43,13 @@ std::vector<std::string> files_below(const std::filesystem::path& root);
 
 // The whole content of a file ("" when it cannot be read).
 std::string read_bytes(const std::filesystem::path& path);
+
+// Names each case of a failure table after its `label`.
+struct CaseLabel {
+    template <class Case>
+    std::string operator()(const testing::TestParamInfo<Case>& info) const {
+        return info.param.label;
+    }
+};
 
 }  // namespace failing_writes
