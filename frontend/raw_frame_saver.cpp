@@ -27,20 +27,19 @@ const char* kind_name(int kind) {
     }
 }
 
-// The kind's folder under the current directory, made if missing. A current
-// directory that cannot be named (removed, say) fails the save rather than
-// sending frames to a folder under the filesystem root.
+// The kind's folder under the current directory, made if missing; `folder`
+// is empty when the current directory cannot be named (removed, say), which
+// fails the save rather than sending frames to a folder under the root.
 std::error_code output_dir(const std::string& kind, std::string& folder) {
     folder.clear();
     char buffer[4096];
     if (getcwd(buffer, sizeof(buffer)) == nullptr) {
         return std::error_code(errno, std::generic_category());
     }
-    const std::string path = std::string(buffer) + "/" + kind + "/";
-    if (mkdir(path.c_str(), 0777) != 0 && errno != EEXIST) {
+    folder = std::string(buffer) + "/" + kind + "/";
+    if (mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST) {
         return std::error_code(errno, std::generic_category());
     }
-    folder = path;
     return {};
 }
 
@@ -75,9 +74,9 @@ bool RawFrameSaver::save(int device_id, const void* data, int kind, int width, i
 
     std::string folder;
     std::error_code error = output_dir(name, folder);
-    // Without a folder the report names the file relative to the current
-    // directory, which is where it was meant to go.
-    const std::string path = (error ? name + "/" : folder) + file_name;
+    // Without a named current directory the report names the file relative
+    // to it, which is where it was meant to go.
+    const std::string path = (folder.empty() ? name + "/" : folder) + file_name;
     if (!error) error = file_io::replace_file(path, data, 2 * count);
 
     if (error) {
