@@ -11,6 +11,7 @@
 #include "box_measure/box_measurer.h"
 #include "tests/support/box_height_scene.h"
 #include "tests/support/box_measure_frames.h"
+#include "tests/support/console_capture.h"
 
 namespace {
 
@@ -45,7 +46,7 @@ TEST_P(BoxAccuracy, LengthAndWidthWithinTwoPercentPlusFourMillimetres) {
 
     cv::Mat view;
     bool ok = false;
-    const std::string out = boxframes::stdout_of([&] {
+    const std::string out = console_capture::stdout_of([&] {
         m.prepare_depth_frame(frame.data(), view);
         m.depth_to_points();
         boxframes::set_center_window(m);
@@ -66,7 +67,7 @@ TEST_P(BoxAccuracy, LengthWidthAndHeightWithinTwoPercentAndFiveMillimetres) {
     cv::Mat image;
     m.prepare_depth_frame(depth.data(), image);
     bool ok = false;
-    const std::string console = boxframes::stdout_of([&] { ok = m.measure_box(image); });
+    const std::string console = console_capture::stdout_of([&] { ok = m.measure_box(image); });
 
     ASSERT_TRUE(ok) << console;
     EXPECT_NEAR(m.box_length, true_length(), tolerance(true_length()));

@@ -13,18 +13,12 @@
 
 #include "box_measure/box_measurer.h"
 #include "tests/support/box_height_scene.h"
+#include "tests/support/console_capture.h"
 
 namespace {
 
-using boxtest::lines_of;
-
-std::string capture_stdout_of(const std::function<void()>& run) {
-    std::fflush(stdout);
-    testing::internal::CaptureStdout();
-    run();
-    std::cout.flush();
-    return testing::internal::GetCapturedStdout();
-}
+using console_capture::lines_of;
+using console_capture::stdout_of;
 
 bool starts_with(const std::string& s, const std::string& prefix) {
     return s.compare(0, prefix.size(), prefix) == 0;
@@ -57,7 +51,7 @@ TEST(EstimateSideHeight, MissingLowestCornerFailsWithItsReason) {
     BoxMeasurer m;
     boxtest::load_true_top_face(m, boxtest::tilted_scene(), 1);
     m.box_height = 123.0f;
-    const std::string out = capture_stdout_of([&] { EXPECT_FALSE(m.estimate_side_height(2, -1)); });
+    const std::string out = stdout_of([&] { EXPECT_FALSE(m.estimate_side_height(2, -1)); });
     EXPECT_EQ(out, "There are no conditions for calculating height_3;\n");
     EXPECT_EQ(m.box_height, 123.0f);
 }
@@ -68,7 +62,7 @@ TEST(CalBoxHeight, StraightDownViewIsVerticalAndMeasuresTheRingAroundTheTop) {
     boxtest::load_true_top_face(m, scene, 3);
     m.ring_bottom_corners.clear();
     bool ok = false;
-    const auto lines = lines_of(capture_stdout_of([&] { ok = m.cal_box_height(); }));
+    const auto lines = lines_of(stdout_of([&] { ok = m.cal_box_height(); }));
     ASSERT_TRUE(ok);
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_TRUE(lines[0] == "Box approximately vertical_1;" ||
@@ -86,7 +80,7 @@ TEST(CalBoxHeight, TiltedViewEstimatesFromTheSideFaceThenMeasuresAroundTheBody) 
     const qvsim::BoxScene scene = boxtest::tilted_scene(1.5f);
     boxtest::load_true_top_face(m, scene, 5);
     bool ok = false;
-    const auto lines = lines_of(capture_stdout_of([&] { ok = m.cal_box_height(); }));
+    const auto lines = lines_of(stdout_of([&] { ok = m.cal_box_height(); }));
     ASSERT_TRUE(ok);
     ASSERT_EQ(lines.size(), 3u);
 
@@ -133,8 +127,7 @@ TEST(EstimateSideHeight, SamplesWithoutDepthNeverEnterTheAverage) {
         int lowest = -1;
         int second = -1;
         m.find_lowest_corners(&lowest, &second);
-        const auto lines =
-            lines_of(capture_stdout_of([&] { m.estimate_side_height(lowest, second); }));
+        const auto lines = lines_of(stdout_of([&] { m.estimate_side_height(lowest, second); }));
         for (const std::string& line : lines) {
             if (!starts_with(line, " temp_height:    ")) continue;
             ++averaged;
@@ -159,8 +152,7 @@ TEST(EstimateSideHeight, WalkLeavingTheFrameSkipsEveryDepthOutsideIt) {
     ASSERT_GE(second, 0);
     ASSERT_LT(m.top_corners[lowest].y, m.height);
     bool ok = false;
-    const auto lines =
-        lines_of(capture_stdout_of([&] { ok = m.estimate_side_height(lowest, second); }));
+    const auto lines = lines_of(stdout_of([&] { ok = m.estimate_side_height(lowest, second); }));
     ASSERT_GE(lines.size(), 2u);
     const std::vector<std::string> skipped(lines.size() - 1,
                                            "There are no conditions for calculating height_2;");
@@ -181,7 +173,7 @@ TEST(EstimateSideHeight, NoCompletedPassFailsWithoutAveraging) {
         {-800, 100, 1000}, {-700, 100, 1000}, {-700, -100, 1000}, {-800, -100, 1000}};
     m.box_height = 77.0f;
     bool ok = true;
-    const auto lines = lines_of(capture_stdout_of([&] { ok = m.estimate_side_height(0, 1); }));
+    const auto lines = lines_of(stdout_of([&] { ok = m.estimate_side_height(0, 1); }));
     EXPECT_FALSE(ok);
     ASSERT_EQ(lines.size(), 201u);
     EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.end() - 1),
@@ -224,7 +216,7 @@ TEST(EstimateSideHeight, FirstPassOutcomes) {
         m.top_corners_3d = c.corners;
         m.box_height = 77.0f;
         bool ok = !c.ok;
-        const std::string out = capture_stdout_of([&] { ok = m.estimate_side_height(0, 1); });
+        const std::string out = stdout_of([&] { ok = m.estimate_side_height(0, 1); });
         EXPECT_EQ(ok, c.ok) << c.why;
         EXPECT_EQ(out, c.out) << c.why;
         EXPECT_EQ(m.box_height, c.height_after) << c.why;
@@ -260,8 +252,8 @@ TEST(RingCollection, NeedsFiftyValuesUnderEitherMethod) {
                 m.all_points[index] = floor[index];
             }
             bool ok = false;
-            const std::string out = capture_stdout_of(
-                [&] { ok = method == 1 ? m.cal_dists2org() : m.cal_dists2org_again(); });
+            const std::string out =
+                stdout_of([&] { ok = method == 1 ? m.cal_dists2org() : m.cal_dists2org_again(); });
             EXPECT_EQ(m.dists.size(), kept);
             if (kept == 49) {
                 EXPECT_FALSE(ok);
@@ -356,7 +348,7 @@ TEST(RingCollection, WindowLiesFiftyMillimetresBeyondTheTopUpToAMetreOrMore) {
         BoxMeasurer m;
         set_square_top(m, c.v);
         m.box_height = 100.0f;
-        capture_stdout_of([&] {
+        stdout_of([&] {
             EXPECT_EQ(m.cal_dists2org(), c.top_ring) << c.v;
             EXPECT_EQ(m.cal_dists2org_again(), c.body_ring) << c.v;
         });
@@ -382,7 +374,7 @@ TEST(RingCollection, CornersWithoutImagePositionGiveNoRing) {
     BoxMeasurer m;
     boxtest::load_true_top_face(m, boxtest::straight_down_scene(), 13);
     m.top_corners[2].x = NAN;
-    const std::string out = capture_stdout_of([&] { EXPECT_FALSE(m.cal_dists2org()); });
+    const std::string out = stdout_of([&] { EXPECT_FALSE(m.cal_dists2org()); });
     EXPECT_EQ(out, "cal_dists2org_again points less than 50;\n");
     EXPECT_TRUE(m.dists.empty());
 }
@@ -394,7 +386,7 @@ TEST(SelectQualifyingHeight, FlatListGivesTheMiddleOfTheFirstRun) {
     for (int i = 0; i < 50; ++i) list[i] = 1000.0f + 0.1f * i;  // flat within 20 mm
     float height = 0.0f;
     const std::string out =
-        capture_stdout_of([&] { EXPECT_TRUE(m.select_qualifying_height(list, &height)); });
+        stdout_of([&] { EXPECT_TRUE(m.select_qualifying_height(list, &height)); });
     EXPECT_EQ(out, "");
     EXPECT_EQ(height, list[46] + m.plane.d);  // i = 49, j = 43
 
@@ -409,8 +401,7 @@ TEST(SelectQualifyingHeight, NoFlatRunReportsEveryStartIndex) {
     for (int i = 0; i < 50; ++i) list[i] = 1000.0f + 5.0f * i;  // 30 mm over any 7 values
     float height = -1.0f;
     bool ok = true;
-    const auto lines =
-        lines_of(capture_stdout_of([&] { ok = m.select_qualifying_height(list, &height); }));
+    const auto lines = lines_of(stdout_of([&] { ok = m.select_qualifying_height(list, &height); }));
     EXPECT_FALSE(ok);
     EXPECT_EQ(height, -1.0f);
     EXPECT_EQ(lines, std::vector<std::string>(7, " this is no qualifying height ;"));
@@ -434,7 +425,7 @@ TEST(CalHeightByDists, FloorLessThanFiftyMillimetresBelowTheTopIsNeverInTheRing)
     scene.box_height_mm = 45.0f;  // the floor lies 45 mm below the top
     boxtest::load_true_top_face(m, scene, 15);
     // The window starts 50 mm below the top, so the floor never enters it.
-    const std::string out = capture_stdout_of([&] { EXPECT_FALSE(m.cal_height_by_dists(1)); });
+    const std::string out = stdout_of([&] { EXPECT_FALSE(m.cal_height_by_dists(1)); });
     EXPECT_EQ(out, "cal_dists2org_again points less than 50;\n");
 }
 

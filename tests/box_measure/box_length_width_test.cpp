@@ -5,7 +5,9 @@
 #include <opencv2/imgproc.hpp>
 
 #include "box_measure/box_measurer.h"
+#include "tests/support/box_height_scene.h"
 #include "tests/support/box_measure_frames.h"
+#include "tests/support/console_capture.h"
 
 namespace {
 
@@ -14,7 +16,8 @@ using Lines = std::vector<std::string>;
 Lines corner_search(BoxMeasurer& m, const std::vector<cv::Point>& outline,
                     std::vector<int>& indices, bool* ok) {
     m.top_rect_contour_points = outline;
-    return boxtest::lines_of(boxframes::stdout_of([&] { *ok = m.find_corner_indices(indices); }));
+    return console_capture::lines_of(
+        console_capture::stdout_of([&] { *ok = m.find_corner_indices(indices); }));
 }
 
 TEST(FindCornerIndices, AnEmptyOutlineFails) {
@@ -153,8 +156,8 @@ TEST(FindEdgeCornerIndices, EmptyRunsGiveIndexZero) {
     m.top_rect_contour_points = {{0, 0}, {10, 0}, {5, 8}};
     m.contour_corners = {{0, 0}, {10, 0}};
     int third = 7, fourth = 7;
-    const Lines lines = boxtest::lines_of(
-        boxframes::stdout_of([&] { m.find_edge_corner_indices(0, 1, third, fourth); }));
+    const Lines lines = console_capture::lines_of(
+        console_capture::stdout_of([&] { m.find_edge_corner_indices(0, 1, third, fourth); }));
     EXPECT_EQ(third, 2);
     EXPECT_EQ(fourth, 0);
     EXPECT_EQ(lines, (Lines{" second_idx < third_idx < top_rect_contour_points.size ",
@@ -182,7 +185,7 @@ TEST_P(SideRatio, AcceptsOppositeSidesWithinSevenToThirteenTenths) {
     std::vector<float> lengths;
     bool ok = !GetParam().ok;
     const std::string out =
-        boxframes::stdout_of([&] { ok = m.cal_side_lengths(corners, corners_3d, lengths); });
+        console_capture::stdout_of([&] { ok = m.cal_side_lengths(corners, corners_3d, lengths); });
     EXPECT_EQ(ok, GetParam().ok);
     EXPECT_EQ(out, GetParam().ok ? "" : "length and width ratio error;\n");
     ASSERT_EQ(lengths.size(), 4u);
@@ -206,7 +209,7 @@ TEST(CalSideLengths, RejectsAViewingRayAlongThePlane) {
     std::vector<float> lengths;
     bool ok = true;
     const std::string out =
-        boxframes::stdout_of([&] { ok = m.cal_side_lengths(corners, corners_3d, lengths); });
+        console_capture::stdout_of([&] { ok = m.cal_side_lengths(corners, corners_3d, lengths); });
     EXPECT_FALSE(ok);
     EXPECT_EQ(out, "cal_side_lengths corners not finite;\n");
     EXPECT_TRUE(corners_3d.empty());
@@ -228,11 +231,11 @@ TEST(CalBoxLengthWidth, ABoxNarrowerThanFiveCentimetresIsReportedAndRejected) {
     m.depth_to_points();
     boxframes::set_center_window(m);
     bool ok = true;
-    const std::string out = boxframes::stdout_of([&] {
+    const std::string out = console_capture::stdout_of([&] {
         ok = m.select_points_by_center() && m.fit_top_plane(5) && m.cal_box_length_width();
     });
     EXPECT_FALSE(ok);
-    const Lines lines = boxtest::lines_of(out);
+    const Lines lines = console_capture::lines_of(out);
     ASSERT_GE(lines.size(), 2u);
     EXPECT_EQ(lines.back(), "box_length or box_width less than 5 cm") << out;
     EXPECT_EQ(lines[lines.size() - 2].rfind("box_length:   ", 0), 0u) << out;
@@ -252,7 +255,7 @@ TEST(CalBoxLengthWidth, PrintsTheMeansOfOppositeSidesLongerFirst) {
     m.depth_to_points();
     boxframes::set_center_window(m);
     bool ok = false;
-    const std::string out = boxframes::stdout_of([&] {
+    const std::string out = console_capture::stdout_of([&] {
         ok = m.select_points_by_center() && m.fit_top_plane(5) && m.cal_box_length_width();
     });
     ASSERT_TRUE(ok) << out;
@@ -263,7 +266,7 @@ TEST(CalBoxLengthWidth, PrintsTheMeansOfOppositeSidesLongerFirst) {
     EXPECT_EQ(m.box_width, std::min(mean_a, mean_b));
     std::ostringstream expected;
     expected << "box_length:   " << m.box_length << "     box_width:  " << m.box_width;
-    EXPECT_EQ(boxtest::lines_of(out).back(), expected.str());
+    EXPECT_EQ(console_capture::lines_of(out).back(), expected.str());
     ASSERT_EQ(m.top_corners_3d.size(), 4u);
     for (const cv::Point3f& c : m.top_corners_3d) EXPECT_NEAR(c.z, 950.0f, 2.0f);
 }

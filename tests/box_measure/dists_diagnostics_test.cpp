@@ -13,6 +13,7 @@
 
 #include "box_measure/box_measurer.h"
 #include "box_measure/dists_histogram.h"
+#include "tests/support/console_capture.h"
 #include "tests/support/failing_writes.h"
 
 namespace {
@@ -75,10 +76,10 @@ TEST_F(SaveDists, WritesOneHeightBelowTheTopPerLine) {
     BoxMeasurer m;
     m.plane.d = -900.5f;
     const std::vector<float> list = {1000.5f, 1150.25f, 1234567.0f, 900.5f};
-    std::fflush(stdout);
-    testing::internal::CaptureStdout();
-    EXPECT_TRUE(m.save_dists(list));
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "数据已成功保存到dists.txt文件中。\n");
+    bool ok = false;
+    const std::string out = console_capture::stdout_of([&] { ok = m.save_dists(list); });
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(out, "数据已成功保存到dists.txt文件中。\n");
     std::ifstream file("dists12.txt");
     std::stringstream content;
     content << file.rdbuf();
@@ -88,9 +89,7 @@ TEST_F(SaveDists, WritesOneHeightBelowTheTopPerLine) {
 TEST_F(SaveDists, ReplacesAnEarlierFile) {
     BoxMeasurer m;
     { std::ofstream("dists12.txt") << "old\nold\nold\n"; }
-    testing::internal::CaptureStdout();
-    m.save_dists({5.0f});
-    testing::internal::GetCapturedStdout();
+    console_capture::stdout_of([&] { m.save_dists({5.0f}); });
     std::ifstream file("dists12.txt");
     std::stringstream content;
     content << file.rdbuf();
@@ -100,11 +99,12 @@ TEST_F(SaveDists, ReplacesAnEarlierFile) {
 TEST_F(SaveDists, UnopenableFileIsReportedOnStandardError) {
     BoxMeasurer m;
     ASSERT_EQ(mkdir("dists12.txt", 0700), 0);  // a directory cannot be opened for writing
-    testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
-    EXPECT_TRUE(m.save_dists({1.0f, 2.0f}));
+    bool ok = false;
+    const std::string out = console_capture::stdout_of([&] { ok = m.save_dists({1.0f, 2.0f}); });
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "无法打开文件！\n");
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(out, "");
 }
 
 // A list that cannot be written, made to fail in a child process so that it

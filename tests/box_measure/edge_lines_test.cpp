@@ -6,13 +6,14 @@
 #include <opencv2/imgproc.hpp>
 
 #include "box_measure/box_measurer.h"
-#include "tests/support/box_measure_frames.h"
+#include "tests/support/box_height_scene.h"
+#include "tests/support/console_capture.h"
 
 namespace {
 
 std::string fit_line(BoxMeasurer& m, const std::vector<cv::Point>& points, cv::Vec4f& line,
                      bool* ok) {
-    return boxframes::stdout_of([&] { *ok = m.ransac_fitline(points, line); });
+    return console_capture::stdout_of([&] { *ok = m.ransac_fitline(points, line); });
 }
 
 TEST(PointLineDistance, IsTheAbsoluteProjectionOnTheNormal) {
@@ -113,7 +114,9 @@ TEST(FitCoarseLines, ASideSpanOfTwelveKeepsTooFewPoints) {
     m.top_rect_contour_points = square_outline(12, {60, 40});
     m.coarse_corners = {cv::Point2f(1, 1)};
     bool ok = true;
-    const std::string out = boxframes::stdout_of([&] { ok = m.fit_coarse_lines({0, 12, 24, 36}); });
+    const std::string out = console_capture::stdout_of([&] {
+        ok = m.fit_coarse_lines({0, 12, 24, 36});
+    });
     EXPECT_FALSE(ok);
     EXPECT_EQ(out, " ransac_fitline points less than 10;\n");
     EXPECT_TRUE(m.coarse_corners.empty());
@@ -126,7 +129,7 @@ TEST(FitCoarseLines, IntersectsTheFourSidesAtFullResolution) {
     m.top_rect_contour_points = outline;
     const std::vector<int> corners = {0, 18, 36, 54};
     bool ok = false;
-    const std::string out = boxframes::stdout_of([&] { ok = m.fit_coarse_lines(corners); });
+    const std::string out = console_capture::stdout_of([&] { ok = m.fit_coarse_lines(corners); });
     ASSERT_TRUE(ok) << out;
     ASSERT_EQ(m.coarse_corners.size(), 4u);
     for (int k = 0; k < 4; ++k) {
@@ -153,7 +156,7 @@ TEST(FitRefinedLines, FollowTheStrongestGradientAcrossEachSide) {
                         cv::Point2f(197, 304)};
     std::vector<cv::Vec4f> lines;
     bool ok = false;
-    const std::string out = boxframes::stdout_of([&] { ok = m.fit_refined_lines(lines); });
+    const std::string out = console_capture::stdout_of([&] { ok = m.fit_refined_lines(lines); });
     ASSERT_TRUE(ok) << out;
     ASSERT_EQ(lines.size(), 4u);
     std::vector<cv::Point2f> corners;
@@ -183,7 +186,7 @@ TEST_P(FitRefinedLinesFailure, EndsAtTheFirstSide) {
     m.coarse_corners = {o, o + cv::Point2f(s, 0), o + cv::Point2f(s, s), o + cv::Point2f(0, s)};
     std::vector<cv::Vec4f> lines;
     bool ok = true;
-    const std::string out = boxframes::stdout_of([&] { ok = m.fit_refined_lines(lines); });
+    const std::string out = console_capture::stdout_of([&] { ok = m.fit_refined_lines(lines); });
     EXPECT_FALSE(ok);
     EXPECT_EQ(out, GetParam().line);
     EXPECT_TRUE(lines.empty());
@@ -215,8 +218,8 @@ TEST(CalFourLinesIntersection, AppendsToAListThatAlreadyHoldsPoints) {
     BoxMeasurer m;
     std::vector<cv::Point2f> corners = {{1, 1}};
     bool ok = true;
-    const std::string out =
-        boxframes::stdout_of([&] { ok = m.cal_four_lines_intersection(square_lines(), corners); });
+    const std::string out = console_capture::stdout_of(
+        [&] { ok = m.cal_four_lines_intersection(square_lines(), corners); });
     EXPECT_FALSE(ok);
     EXPECT_EQ(out, "cal_four_lines_intersection not equal to 4; \n");
     EXPECT_EQ(corners.size(), 5u);
@@ -232,7 +235,7 @@ TEST(CalFourLinesIntersection, RejectsCornersOfParallelOrNearlyParallelLines) {
         std::vector<cv::Point2f> corners;
         bool ok = true;
         const std::string out =
-            boxframes::stdout_of([&] { ok = m.cal_four_lines_intersection(lines, corners); });
+            console_capture::stdout_of([&] { ok = m.cal_four_lines_intersection(lines, corners); });
         EXPECT_FALSE(ok);
         EXPECT_EQ(out, "cal_four_lines_intersection corners out of range; \n");
         EXPECT_TRUE(corners.empty());

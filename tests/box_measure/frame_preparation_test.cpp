@@ -6,6 +6,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "box_measure/box_measurer.h"
+#include "tests/support/box_height_scene.h"
 #include "tests/support/box_measure_frames.h"
 
 namespace {

@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include "box_measure/box_measurer.h"
+#include "tests/support/box_height_scene.h"
 #include "tests/support/box_measure_frames.h"
+#include "tests/support/console_capture.h"
 
 namespace {
 
@@ -14,7 +16,7 @@ TEST(MeasureBox, FailureLeavesTheCallersImageAsPrepared) {
     const cv::Mat prepared = view.clone();
     const uchar* data = view.data;
     bool ok = true;
-    const std::string out = boxframes::stdout_of([&] { ok = m.measure_box(view); });
+    const std::string out = console_capture::stdout_of([&] { ok = m.measure_box(view); });
     EXPECT_FALSE(ok);
     EXPECT_EQ(out, "select_points_by_center select points less than 50;\n");
     EXPECT_EQ(view.data, data);
@@ -30,7 +32,7 @@ TEST(MeasureBox, WithoutAPreparedFrameFailsCleanly) {
     BoxMeasurer m;
     cv::Mat view;
     bool ok = true;
-    const std::string out = boxframes::stdout_of([&] { ok = m.measure_box(view); });
+    const std::string out = console_capture::stdout_of([&] { ok = m.measure_box(view); });
     EXPECT_FALSE(ok);
     EXPECT_EQ(out, "select_points_by_center select points less than 50;\n");
     EXPECT_TRUE(view.empty());
@@ -45,7 +47,7 @@ TEST(MeasureBox, ZeroOrNegativeFocalLengthsFailWithoutCrashing) {
         const std::vector<uint16_t> frame = boxframes::render_box(m, qvsim::BoxScene(), 5);
         cv::Mat view;
         m.prepare_depth_frame(frame.data(), view);
-        const std::string out = boxframes::stdout_of([&] { m.measure_box(view); });
+        const std::string out = console_capture::stdout_of([&] { m.measure_box(view); });
         EXPECT_TRUE(std::isfinite(m.plane.d)) << out;
         EXPECT_TRUE(m.plane.normal.allFinite()) << out;
         for (const cv::Point2f& c : m.top_corners) {
@@ -62,7 +64,7 @@ TEST(MeasureBox, MeasuresTheDefaultSceneAndReturnsTheDrawnView) {
     m.prepare_depth_frame(frame.data(), view);
     const cv::Mat prepared = view.clone();
     bool ok = false;
-    const std::string out = boxframes::stdout_of([&] { ok = m.measure_box(view); });
+    const std::string out = console_capture::stdout_of([&] { ok = m.measure_box(view); });
     ASSERT_TRUE(ok) << out;
     EXPECT_NE(view.data, m.display_image.data);
     EXPECT_EQ(cv::norm(view, m.display_image, cv::NORM_INF), 0.0);

@@ -9,7 +9,8 @@
 
 #include "box_measure/box_measurer.h"
 #include "geometry/plane_fit.h"
-#include "tests/support/box_measure_frames.h"
+#include "tests/support/box_height_scene.h"
+#include "tests/support/console_capture.h"
 
 namespace {
 
@@ -61,7 +62,7 @@ std::vector<Eigen::Vector3f> circle_points(const std::vector<float>& z) {
 
 std::string fit(BoxMeasurer& m, const std::vector<Eigen::Vector3f>& points, int iterations,
                 float threshold, float* mean, bool first, bool* ok) {
-    return boxframes::stdout_of(
+    return console_capture::stdout_of(
         [&] { *ok = m.ransacPlaneFitting(points, iterations, threshold, mean, first); });
 }
 
@@ -296,7 +297,7 @@ TEST(RansacPlaneSearch, GivesTheAcceptedCandidatesInliersInInputOrder) {
     std::vector<Eigen::Vector3f> inliers;
     int count = -1;
     float mean = -1;
-    const std::string out = boxframes::stdout_of([&] {
+    const std::string out = console_capture::stdout_of([&] {
         geom::ransac_plane_search(points, 100, 10, &mean, true, Eigen::Vector3f(0, 0, 1), inliers,
                                   count);
     });

@@ -23,6 +23,7 @@
 #include "box_measure/box_measurer.h"
 #include "geometry/plane_fit.h"
 #include "tests/support/box_measure_frames.h"
+#include "tests/support/console_capture.h"
 
 namespace {
 
@@ -186,7 +187,7 @@ qvsim::BoxScene floor_only() {
 Record measure(BoxMeasurer& m, const std::vector<uint16_t>& frame) {
     Record r;
     cv::Mat view;
-    r.console = boxframes::stdout_of([&] {
+    r.console = console_capture::stdout_of([&] {
         m.prepare_depth_frame(frame.data(), view);
         r.ok = m.measure_box(view);
     });
@@ -294,7 +295,7 @@ Record search(const SearchCase& c) {
     int count = -1;
     float mean = -1;
     const Eigen::Vector3f previous = Eigen::Vector3f(0.0f, 0.12f, 1.0f).normalized();
-    r.console = boxframes::stdout_of([&] {
+    r.console = console_capture::stdout_of([&] {
         r.ok = geom::ransac_plane_search(points, 100, c.threshold, &mean, c.first, previous,
                                          inliers, count);
     });
@@ -306,7 +307,7 @@ Record search(const SearchCase& c) {
     BoxMeasurer m;
     m.prev_plane.normal = previous;
     float fit_mean = -1;
-    r.console += boxframes::stdout_of(
+    r.console += console_capture::stdout_of(
         [&] { r.ok = m.ransacPlaneFitting(points, 100, c.threshold, &fit_mean, c.first) && r.ok; });
     r.values.insert(r.values.end(), {fit_mean, m.plane.normal.x(), m.plane.normal.y(),
                                      m.plane.normal.z(), m.plane.d});

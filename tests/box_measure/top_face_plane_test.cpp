@@ -6,7 +6,9 @@
 
 #include "box_measure/box_measurer.h"
 #include "box_measure/plane_thresholds.h"
+#include "tests/support/box_height_scene.h"
 #include "tests/support/box_measure_frames.h"
+#include "tests/support/console_capture.h"
 
 namespace {
 
@@ -39,7 +41,7 @@ TEST_P(CentreSelection, NeedsFiftySamplesDeeperThan100) {
     }
     ASSERT_EQ(k, 64);
     bool ok = !GetParam().ok;
-    const std::string out = boxframes::stdout_of([&] { ok = m.select_points_by_center(); });
+    const std::string out = console_capture::stdout_of([&] { ok = m.select_points_by_center(); });
     EXPECT_EQ(ok, GetParam().ok);
     EXPECT_EQ(out, GetParam().ok ? "" : "select_points_by_center select points less than 50;\n");
     ASSERT_EQ(m.sel_points.size(), static_cast<size_t>(GetParam().deep));
@@ -71,7 +73,7 @@ TEST_P(PlaneSelection, NeedsAHundredGridSamplesNearThePlane) {
     }
     m.all_points[at(1, 1)] = Eigen::Vector3f(0, 0, 1000);  // off the grid
     bool ok = !GetParam().ok;
-    const std::string out = boxframes::stdout_of([&] { ok = m.select_points_by_plane(20); });
+    const std::string out = console_capture::stdout_of([&] { ok = m.select_points_by_plane(20); });
     EXPECT_EQ(ok, GetParam().ok);
     EXPECT_EQ(out, GetParam().ok ? "" : "select_points_by_plane select points less than 100;\n");
     EXPECT_EQ(m.sel_points.size(), static_cast<size_t>(GetParam().deep));
@@ -160,7 +162,7 @@ std::string fit_plain_box(BoxMeasurer& m, int max_iterate, bool* ok) {
     m.prepare_depth_frame(frame.data(), view);
     m.depth_to_points();
     boxframes::set_center_window(m);
-    return boxframes::stdout_of(
+    return console_capture::stdout_of(
         [&] { *ok = m.select_points_by_center() && m.fit_top_plane(max_iterate); });
 }
 
@@ -168,7 +170,7 @@ TEST(FitTopPlane, ConvergesInTheFirstPassOnAFlatTop) {
     boxtest::FixedSeedClock clock;
     BoxMeasurer m;
     bool ok = false;
-    const std::vector<std::string> lines = boxtest::lines_of(fit_plain_box(m, 5, &ok));
+    const std::vector<std::string> lines = console_capture::lines_of(fit_plain_box(m, 5, &ok));
     ASSERT_TRUE(ok);
     ASSERT_EQ(lines.size(), 6u);
     EXPECT_EQ(lines[0], "ransc times: 0");
@@ -191,7 +193,7 @@ TEST(FitTopPlane, WithoutRefinementPassesFitsSelectsAndPrintsOnce) {
     boxtest::FixedSeedClock clock;
     BoxMeasurer m;
     bool ok = false;
-    const std::vector<std::string> lines = boxtest::lines_of(fit_plain_box(m, 0, &ok));
+    const std::vector<std::string> lines = console_capture::lines_of(fit_plain_box(m, 0, &ok));
     ASSERT_TRUE(ok);
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ(lines[0], "ransc times: 0");
@@ -211,7 +213,7 @@ TEST(FitTopPlane, AFloorWithoutABoxFindsTheFloorAsTheTop) {
     m.depth_to_points();
     boxframes::set_center_window(m);
     bool ok = false;
-    boxframes::stdout_of([&] { ok = m.select_points_by_center() && m.fit_top_plane(5); });
+    console_capture::stdout_of([&] { ok = m.select_points_by_center() && m.fit_top_plane(5); });
     EXPECT_TRUE(ok);
     EXPECT_NEAR(m.plane.d, -1200.0f, 1.0f);
 }

@@ -8,16 +8,11 @@
 #include <vector>
 
 #include "frontend/camera_setup.h"
+#include "tests/support/console_capture.h"
 
 namespace {
 
-std::string captured(const std::function<void()>& run) {
-    std::fflush(stdout);
-    testing::internal::CaptureStdout();
-    run();
-    std::fflush(stdout);
-    return testing::internal::GetCapturedStdout();
-}
+using console_capture::stdout_of;
 
 struct TextCase {
     const char* what;
@@ -45,7 +40,7 @@ TEST_P(TextQuery, FollowsTheLengthOfTheFirstCall) {
         if (c.second_result == 0) std::memcpy(text, "v1.2", 5);
         return c.second_result;
     };
-    const std::string out = captured([&] {
+    const std::string out = stdout_of([&] {
         text_query(call, "First", "Second",
                    [](const char* text) { std::printf("Text:%s\n", text); });
     });
@@ -93,7 +88,7 @@ TEST_P(ListQuery, ReportsEmptyListsAndFailuresWithTheCallsLabel) {
         return c.second_result;
     };
     std::vector<int> values;
-    const std::string out = captured([&] { values = list_query(call, "First", "Second"); });
+    const std::string out = stdout_of([&] { values = list_query(call, "First", "Second"); });
     EXPECT_EQ(out, c.printed) << c.what;
     EXPECT_EQ(values, c.values) << c.what;
     EXPECT_EQ(calls, c.second_called ? 2 : 1) << c.what;

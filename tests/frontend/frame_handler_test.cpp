@@ -15,6 +15,7 @@
 #include "frontend/frame_observer.h"
 #include "frontend/globals.h"
 #include "tests/frontend/overlay_reference.h"
+#include "tests/support/console_capture.h"
 #include "tests/support/frame_sets.h"
 
 namespace {
@@ -312,10 +313,9 @@ class DepthMouse : public testing::TestWithParam<MouseCase> {};
 TEST_P(DepthMouse, LeftButtonSelectsAndReleaseClears) {
     const MouseCase c = GetParam();
     clicked_point = cv::Point(5, 6);
-    testing::internal::CaptureStdout();
-    on_depth_mouse(c.event, 123, 45, c.flags, nullptr);
-    std::fflush(stdout);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), c.printed);
+    EXPECT_EQ(
+        console_capture::stdout_of([&] { on_depth_mouse(c.event, 123, 45, c.flags, nullptr); }),
+        c.printed);
     EXPECT_EQ(clicked_point, c.point_after);
 }
 

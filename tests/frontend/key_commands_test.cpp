@@ -16,6 +16,7 @@
 #include "camera_sim/sim_control.h"
 #include "frontend/camera_setup.h"
 #include "frontend/globals.h"
+#include "tests/support/console_capture.h"
 
 namespace {
 
@@ -54,10 +55,9 @@ protected:
         run.integral_time_min.assign(count, 0);
         run.integral_time_max.assign(count, 0);
         run.integral_time.assign(count, 0);
-        testing::internal::CaptureStdout();
-        for (int i = 0; i < count; ++i) set_up_device(run, i);
-        std::fflush(stdout);
-        testing::internal::GetCapturedStdout();
+        console_capture::stdout_of([&] {
+            for (int i = 0; i < count; ++i) set_up_device(run, i);
+        });
         qvsim::clear_failures();
         qvsim::clear_call_log();
         return run;
@@ -65,10 +65,7 @@ protected:
 
     // Console output of one key.
     static std::string press(int key, RunState& run) {
-        testing::internal::CaptureStdout();
-        run_key_command(key, run);
-        std::fflush(stdout);
-        return testing::internal::GetCapturedStdout();
+        return console_capture::stdout_of([&] { run_key_command(key, run); });
     }
 };
 
@@ -201,16 +198,14 @@ TEST_F(KeyCommands, TheFirstPassReadCarriesItsPrefix) {
     RunState run = start({1});
     IntrinsicsRecord record{};
     const std::string line = intrinsics_line(1, &record);
-    testing::internal::CaptureStdout();
-    EXPECT_TRUE(read_and_apply_intrinsics(1, true));
-    std::fflush(stdout);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "read_instinsics: " + line);
+    bool read = false;
+    EXPECT_EQ(console_capture::stdout_of([&] { read = read_and_apply_intrinsics(1, true); }),
+              "read_instinsics: " + line);
+    EXPECT_TRUE(read);
 
     qvsim::fail_call("GetIntric", kInjected);
-    testing::internal::CaptureStdout();
-    EXPECT_FALSE(read_and_apply_intrinsics(1, true));
-    std::fflush(stdout);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(console_capture::stdout_of([&] { read = read_and_apply_intrinsics(1, true); }), "");
+    EXPECT_FALSE(read);
 }
 
 TEST_F(KeyCommands, UnusableIntrinsicsArePrintedButNotCopied) {

@@ -7,22 +7,15 @@
 #include <cstdio>
 #include <deque>
 #include <opencv2/highgui.hpp>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "camera_sim/sim_control.h"
 #include "frontend/app.h"
 #include "frontend/globals.h"
+#include "tests/support/console_capture.h"
 
 namespace startup_test {
-
-inline std::vector<std::string> split_lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-}
 
 // Puts the program's globals back to how they are before main runs.
 inline void reset_globals() {
@@ -50,12 +43,10 @@ inline std::string run_with_keys(std::deque<int> keys, int* exit_code = nullptr)
         keys.pop_front();
         return key;
     };
-    fflush(stdout);
-    testing::internal::CaptureStdout();
-    const int code = run_rangebench(source);
-    fflush(stdout);
+    int code = -1;
+    const std::string printed = console_capture::stdout_of([&] { code = run_rangebench(source); });
     if (exit_code) *exit_code = code;
-    return testing::internal::GetCapturedStdout();
+    return printed;
 }
 
 inline bool window_exists(const std::string& name) {

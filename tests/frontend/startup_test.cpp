@@ -4,12 +4,13 @@
 #include <chrono>
 
 #include "tests/frontend/startup_harness.h"
+#include "tests/support/console_capture.h"
 
 namespace {
 
+using console_capture::lines_of;
 using startup_test::count_calls;
 using startup_test::run_with_keys;
-using startup_test::split_lines;
 using startup_test::StartupTest;
 using startup_test::window_exists;
 
@@ -75,7 +76,7 @@ TEST_F(StartupTest, OneCameraPrintsBannerVersionDeviceFactsAndShutsDown) {
     for (const std::string& line : probe_device_lines(0, 1)) expected.push_back(line);
 
     int exit_code = -1;
-    const std::vector<std::string> lines = split_lines(run_with_keys({}, &exit_code));
+    const std::vector<std::string> lines = lines_of(run_with_keys({}, &exit_code));
 
     EXPECT_EQ(exit_code, 0);
     ASSERT_GE(lines.size(), expected.size() + 2);
@@ -94,7 +95,7 @@ TEST_F(StartupTest, FirstPassCopiesTheIntrinsicsIntoBothConsumers) {
     in.cx = 320.25f;
     in.cy = -2.5f;
     qvsim::set_intrinsics(in);
-    const std::vector<std::string> lines = split_lines(run_with_keys({}));
+    const std::vector<std::string> lines = lines_of(run_with_keys({}));
     EXPECT_TRUE(has_line(lines, "read_instinsics: 500.75 501.5 320.25 -2.5"));
     EXPECT_EQ(box_measurer.intrinsics.fx, 500.75f);
     EXPECT_EQ(box_measurer.intrinsics.cy, -2.5f);
@@ -116,7 +117,7 @@ class DeviceTypeTest : public StartupTest, public testing::WithParamInterface<De
 TEST_P(DeviceTypeTest, StartsTheStreamItsTypeCallsFor) {
     const DeviceTypeCase& c = GetParam();
     qvsim::set_devices({c.device_type});
-    const std::vector<std::string> lines = split_lines(run_with_keys({}));
+    const std::vector<std::string> lines = lines_of(run_with_keys({}));
 
     std::vector<std::vector<long long>> resolutions;
     for (const qvsim::CallRecord& call : calls_named("SetFrameResolution"))
@@ -155,7 +156,7 @@ INSTANTIATE_TEST_SUITE_P(DeviceTypes, DeviceTypeTest,
 TEST_F(StartupTest, DeviceOfTypeEightIsListedAndOpenedButGetsNothingMore) {
     qvsim::set_devices({8});
     const std::vector<std::string> expected_info = probe_device_lines(0, 1);
-    const std::vector<std::string> lines = split_lines(run_with_keys({}));
+    const std::vector<std::string> lines = lines_of(run_with_keys({}));
     for (const std::string& line : expected_info) EXPECT_TRUE(has_line(lines, line)) << line;
     EXPECT_EQ(count_calls("OpenDevice"), 1);
     EXPECT_EQ(count_calls("StopStreaming"), 0);
@@ -164,7 +165,7 @@ TEST_F(StartupTest, DeviceOfTypeEightIsListedAndOpenedButGetsNothingMore) {
 TEST_F(StartupTest, EmptyDeviceListReportsFindDeviceAndWaitsForEsc) {
     qvsim::set_devices({});
     int exit_code = -1;
-    const std::vector<std::string> lines = split_lines(run_with_keys({}, &exit_code));
+    const std::vector<std::string> lines = lines_of(run_with_keys({}, &exit_code));
     EXPECT_EQ(exit_code, 0);
     EXPECT_EQ(lines,
               (std::vector<std::string>{"QuorvaleSDK Test Demo", "SDKVersion:" + sdk_version(),
@@ -177,7 +178,7 @@ TEST_F(StartupTest, EmptyDeviceListReportsFindDeviceAndWaitsForEsc) {
 
 TEST_F(StartupTest, TwoCamerasGetTwoDepthWindowsAndTheFirstGivesTheIntrinsics) {
     qvsim::set_devices({1, 1});
-    const std::vector<std::string> lines = split_lines(run_with_keys({}));
+    const std::vector<std::string> lines = lines_of(run_with_keys({}));
     EXPECT_TRUE(window_exists("depth_1"));
     EXPECT_TRUE(window_exists("depth_2"));
     const std::vector<qvsim::CallRecord> intric = calls_named("GetIntric");
@@ -194,7 +195,7 @@ TEST_F(StartupTest, DeviceThatFailsToOpenKeepsItsEntriesAndIsNeverPolled) {
     box_measurer.intrinsics.fx = 123.5f;
     box_measurer.intrinsics.cy = 45.25f;
     person_counter->fx = 77;
-    const std::vector<std::string> lines = split_lines(run_with_keys({}));
+    const std::vector<std::string> lines = lines_of(run_with_keys({}));
     EXPECT_TRUE(has_line(lines, "OpenDevice errorcode:-3"));
     EXPECT_FALSE(has_line(lines, "SN0:"));
     EXPECT_FALSE(window_exists("depth_1"));
@@ -225,7 +226,7 @@ class FailureLabelTest : public StartupTest, public testing::WithParamInterface<
 TEST_P(FailureLabelTest, ReportsTheFailureWithItsLabelAndGoesOn) {
     qvsim::fail_call(GetParam().call, -5);
     int exit_code = -1;
-    const std::vector<std::string> lines = split_lines(run_with_keys({}, &exit_code));
+    const std::vector<std::string> lines = lines_of(run_with_keys({}, &exit_code));
     EXPECT_TRUE(has_line(lines, GetParam().line));
     EXPECT_EQ(exit_code, 0);
     EXPECT_EQ(lines.front(), "QuorvaleSDK Test Demo");
@@ -248,7 +249,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(StartupTest, FailedStreamStartLeavesTheDeviceUnopened) {
     qvsim::fail_call("StartStreaming", -2);
-    const std::vector<std::string> lines = split_lines(run_with_keys({}));
+    const std::vector<std::string> lines = lines_of(run_with_keys({}));
     EXPECT_FALSE(window_exists("depth_1"));
     EXPECT_EQ(count_calls("GetLastFrameData"), 0);
     EXPECT_EQ(count_calls("StopStreaming"), 0);
@@ -257,7 +258,7 @@ TEST_F(StartupTest, FailedStreamStartLeavesTheDeviceUnopened) {
 
 TEST_F(StartupTest, FailedDeviceListStopsBeforeAnyDeviceAndUninitialises) {
     qvsim::fail_call("FindDevice", -9);
-    const std::vector<std::string> lines = split_lines(run_with_keys({}));
+    const std::vector<std::string> lines = lines_of(run_with_keys({}));
     EXPECT_EQ(lines.back(), "FindDevice errorcode:-9");
     EXPECT_EQ(count_calls("OpenDevice"), 0);
     EXPECT_EQ(count_calls("UnInitSDK"), 1);
@@ -298,9 +299,9 @@ TEST_F(StartupTest, TheTickTurnsTheFramesOfTheLastSecondIntoTheShownRate) {
         if (elapsed < std::chrono::milliseconds(1100)) return -1;
         return rate_shown || elapsed > std::chrono::seconds(20) ? 27 : -1;
     };
-    testing::internal::CaptureStdout();
-    EXPECT_EQ(run_rangebench(source), 0);
-    testing::internal::GetCapturedStdout();
+    int exit_code = -1;
+    console_capture::stdout_of([&] { exit_code = run_rangebench(source); });
+    EXPECT_EQ(exit_code, 0);
     // The stand-in delivers 30 sets a second, each with one depth frame.
     EXPECT_GE(device_fps.at(1), 1);
     EXPECT_LE(device_fps.at(1), 40);
@@ -317,9 +318,10 @@ TEST_F(StartupTest, ShutdownWaitsForASecondEsc) {
         // Any other key in the final wait does nothing.
         return ++after_loop < 4 ? 'a' : 27;
     };
-    testing::internal::CaptureStdout();
-    EXPECT_EQ(run_rangebench(source), 0);
-    const std::vector<std::string> lines = split_lines(testing::internal::GetCapturedStdout());
+    int exit_code = -1;
+    const std::vector<std::string> lines =
+        lines_of(console_capture::stdout_of([&] { exit_code = run_rangebench(source); }));
+    EXPECT_EQ(exit_code, 0);
     EXPECT_EQ(after_loop, 4);
     EXPECT_FALSE(has_line(lines, "AddFilter success"));
     EXPECT_EQ(count_calls("AddFilter"), 0);

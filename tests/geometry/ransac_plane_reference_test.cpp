@@ -12,7 +12,8 @@
 #include <sstream>
 
 #include "box_measure/box_measurer.h"
-#include "tests/support/box_measure_frames.h"
+#include "tests/support/box_height_scene.h"
+#include "tests/support/console_capture.h"
 
 namespace {
 
@@ -118,7 +119,7 @@ TEST(RansacPlaneFitting, AgreesWithAPlainCandidateByCandidateSearch) {
         const Outcome want =
             plain_search(m, points, 100, threshold, mean, first, static_cast<unsigned>(seconds));
         bool ok = !want.ok;
-        const std::string out = boxframes::stdout_of(
+        const std::string out = console_capture::stdout_of(
             [&] { ok = m.ransacPlaneFitting(points, 100, threshold, &mean, first); });
         ASSERT_EQ(out, want.out) << "round " << round;
         ASSERT_EQ(ok, want.ok) << "round " << round;

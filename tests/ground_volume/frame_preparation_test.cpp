@@ -4,7 +4,7 @@
 #include <opencv2/core.hpp>
 
 #include "ground_volume/volume_measurer.h"
-#include "tests/support/ground_capture.h"
+#include "tests/support/console_capture.h"
 #include "tests/support/ground_scene.h"
 
 namespace {
@@ -92,7 +92,7 @@ TEST(ProcessFrame, AllZeroFrameShowsBlackAndFailsSelection) {
     cv::Mat out;
     bool ok = true;
     const std::string printed =
-        ground_scene::printed_by([&] { ok = m.process_frame(frame.data(), &out); });
+        console_capture::stdout_of([&] { ok = m.process_frame(frame.data(), &out); });
 
     EXPECT_FALSE(ok);
     EXPECT_EQ(printed, "select_points_by_center select points less than 50;\n");

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ground_volume/volume_measurer.h"
+#include "tests/support/console_capture.h"
 #include "tests/support/failing_writes.h"
 #include "tests/support/ground_scene.h"
 
@@ -27,13 +28,6 @@ const char kHeader[] =
     "property uchar green\n"
     "property uchar blue\n"
     "end_header\n";
-
-std::vector<std::string> split_lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-}
 
 bool ends_with(const std::string& text, const std::string& tail) {
     return text.size() >= tail.size() &&
@@ -60,12 +54,11 @@ protected:
 
     std::string save_points(const std::vector<Eigen::Vector3f>& points,
                             const std::string& prefix = "816") {
-        testing::internal::CaptureStdout();
         testing::internal::CaptureStderr();
-        m.save_ground_points_ply(points, prefix);
-        std::fflush(stdout);
+        const std::string out =
+            console_capture::stdout_of([&] { m.save_ground_points_ply(points, prefix); });
         stderr_text = testing::internal::GetCapturedStderr();
-        return testing::internal::GetCapturedStdout();
+        return out;
     }
 
     ground_scene::ScopedWorkDir work_dir;
@@ -82,7 +75,7 @@ TEST_F(GroundPointsPly, WritesHeaderAndOneColouredLinePerPoint) {
     EXPECT_EQ(text.find('\r'), std::string::npos) << "lines end in a bare line feed";
     ASSERT_EQ(text.back(), '\n');
 
-    const std::vector<std::string> lines = split_lines(text);
+    const std::vector<std::string> lines = console_capture::lines_of(text);
     ASSERT_EQ(lines.size(), 10u + kWidth * kHeight);
     // Left of and above the principal point, a pixel without depth keeps the
     // signs of u - cx and v - cy; it is 1000 mm off the floor, so white.
@@ -108,7 +101,7 @@ TEST_P(GroundPointsPlyBand, ColoursThePointsNearTheFloorRed) {
     const BandCase& c = GetParam();
     EXPECT_EQ(save_points({Eigen::Vector3f(0.5f, -3.25f, c.z)}), "save points_xyz success;\n");
     const std::string text = ground_scene::read_file("816GroundPoints.ply");
-    const std::vector<std::string> lines = split_lines(text);
+    const std::vector<std::string> lines = console_capture::lines_of(text);
     ASSERT_EQ(lines.size(), 11u);
     EXPECT_EQ(lines[2], "element vertex 1");
     EXPECT_EQ(lines[10], c.line);
@@ -128,7 +121,7 @@ TEST_F(GroundPointsPly, ReplacesAnExistingFile) {
     save();
     const std::string text = ground_scene::read_file("816GroundPoints.ply");
     EXPECT_EQ(text.find('q'), std::string::npos);
-    EXPECT_EQ(split_lines(text).size(), 10u + kWidth * kHeight);
+    EXPECT_EQ(console_capture::lines_of(text).size(), 10u + kWidth * kHeight);
 }
 
 TEST_F(GroundPointsPly, LeavesNoSideFileBehind) {
@@ -191,14 +184,13 @@ TEST_F(GroundPointsPly, MissingDirectoryIsReportedAsAFailure) {
 
 TEST_F(GroundPointsPly, FailedWriteLeavesTheCalibrationComplete) {
     std::filesystem::create_directory("816GroundPoints.ply");
-    testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
-    for (int i = 0; i < 11; ++i) {
-        m.sel_points = ground_scene::plane_points({0, 0, 1}, -1000.0f);
-        EXPECT_TRUE(m.calibrate_ground());
-    }
-    std::fflush(stdout);
-    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string out = console_capture::stdout_of([&] {
+        for (int i = 0; i < 11; ++i) {
+            m.sel_points = ground_scene::plane_points({0, 0, 1}, -1000.0f);
+            EXPECT_TRUE(m.calibrate_ground());
+        }
+    });
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "save points_xyz failed;\n");
     EXPECT_TRUE(m.calibrated);
     EXPECT_NE(out.find("Ground calibration successful"), std::string::npos);

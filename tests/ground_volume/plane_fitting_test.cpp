@@ -4,11 +4,12 @@
 #include <cstdio>
 #include <opencv2/core.hpp>
 #include <string>
+#include <vector>
 
 #include "geometry/plane_selection.h"
 #include "geometry/seed_clock.h"
 #include "ground_volume/volume_measurer.h"
-#include "tests/support/ground_capture.h"
+#include "tests/support/console_capture.h"
 #include "tests/support/ground_scene.h"
 
 namespace {
@@ -34,9 +35,11 @@ protected:
         return points;
     }
 
+    // The last printed line, with its line end when it has one.
     static std::string last_line(const std::string& text) {
-        const size_t end = text.rfind('\n', text.size() - 2);
-        return end == std::string::npos ? text : text.substr(end + 1);
+        const std::vector<std::string> lines = console_capture::lines_of(text);
+        if (lines.empty()) return "";
+        return lines.back() + (text.back() == '\n' ? "\n" : "");
     }
 
     VolumeMeasurer m;
@@ -55,7 +58,7 @@ TEST_F(PlaneFittingMembers, RansacReportsInputFitAndShareOnOneLine) {
     const std::vector<Eigen::Vector3f> points = scattered_floor(1000.0f);
     float mean_dist = -1.0f;
     bool ok = false;
-    const std::string printed = ground_scene::printed_by(
+    const std::string printed = console_capture::stdout_of(
         [&] { ok = m.ransacPlaneFitting(points, 100, 15.0f, &mean_dist, true); });
 
     ASSERT_TRUE(ok);
@@ -72,7 +75,7 @@ TEST_F(PlaneFittingMembers, RansacRejectsFewerThanFiftyPointsWithAZeroPlane) {
     points.resize(49);
     m.plane = {Eigen::Vector3f(0, 0, 1), -5.0f};
     float mean_dist = 0;
-    EXPECT_EQ(ground_scene::printed_by([&] {
+    EXPECT_EQ(console_capture::stdout_of([&] {
                   EXPECT_FALSE(m.ransacPlaneFitting(points, 100, 15.0f, &mean_dist, true));
               }),
               "ransacPlaneFitting  numPoints less than 50;  \nnumPoints  49\n");
@@ -84,14 +87,14 @@ TEST_F(PlaneFittingMembers, RansacGatesCandidatesByThePreviousNormal) {
     const std::vector<Eigen::Vector3f> points = scattered_floor(1000.0f);
     m.prev_plane = {ground_scene::tilted_normal(30.0 * M_PI / 180.0), -1000.0f};
     float mean_dist = 3.5f;
-    EXPECT_EQ(ground_scene::printed_by([&] {
+    EXPECT_EQ(console_capture::stdout_of([&] {
                   EXPECT_FALSE(m.ransacPlaneFitting(points, 100, 15.0f, &mean_dist, false));
               }),
               "输入121个点，参与拟合0个点；占比： 0\nransacPlaneFitting failed !!\n");
     EXPECT_EQ(mean_dist, 3.5f);
     EXPECT_FALSE(m.plane.normal.z() > 0.0f);
 
-    ground_scene::printed_by(
+    console_capture::stdout_of(
         [&] { EXPECT_TRUE(m.ransacPlaneFitting(points, 100, 15.0f, &mean_dist, true)); });
 }
 
@@ -107,7 +110,7 @@ TEST_F(PlaneFittingMembers, PlaneSelectionTakesEveryFourthPixelColumnFirstAndNee
     EXPECT_EQ(m.sel_points[80], m.all_points[4 * kWidth]);
 
     m.plane.d = -1100.0f;
-    EXPECT_EQ(ground_scene::printed_by([&] { EXPECT_FALSE(m.select_points_by_plane(25)); }),
+    EXPECT_EQ(console_capture::stdout_of([&] { EXPECT_FALSE(m.select_points_by_plane(25)); }),
               "select_points_by_plane select points less than 50;\n");
     EXPECT_TRUE(m.sel_pixels.empty());
 }
@@ -136,7 +139,7 @@ TEST_F(PlaneFittingMembers, CentreRegionKeepsOnlyTheConnectedPartAroundTheMiddle
 
 TEST_F(PlaneFittingMembers, RansacWithoutAMeanDistanceOutputStillFits) {
     const std::vector<Eigen::Vector3f> points = scattered_floor(1000.0f);
-    const std::string printed = ground_scene::printed_by(
+    const std::string printed = console_capture::stdout_of(
         [&] { EXPECT_TRUE(m.ransacPlaneFitting(points, 100, 15.0f, nullptr, true)); });
     EXPECT_EQ(last_line(printed), "输入121个点，参与拟合121个点；占比： 1\n");
     EXPECT_NEAR(m.plane.d, -1000.0f, 1.0f);

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "ground_volume/volume_measurer.h"
-#include "tests/support/ground_capture.h"
+#include "tests/support/console_capture.h"
 #include "tests/support/ground_scene.h"
 
 namespace {
@@ -36,7 +36,7 @@ TEST_P(CalibrationPointSelection, NeedsFiftyPixelsDeeperThan100mm) {
     cv::Mat out;
     bool ok = false;
     const std::string printed =
-        ground_scene::printed_by([&] { ok = m.process_frame(frame.data(), &out); });
+        console_capture::stdout_of([&] { ok = m.process_frame(frame.data(), &out); });
 
     EXPECT_EQ(ok, c.selected) << c.name;
     const size_t expected = c.deep_pixels + (c.extra_depth > 100 ? 1 : 0);
@@ -67,7 +67,7 @@ TEST(CalibrationPointSelection, ScansEverySecondPixelOfTheMiddleThirdInsideTheRe
     VolumeMeasurer m;
     m.prepare_depth_frame(frame.data());
     m.depth_to_points();
-    EXPECT_EQ(ground_scene::printed_by([&] { EXPECT_TRUE(m.select_points_by_center()); }), "");
+    EXPECT_EQ(console_capture::stdout_of([&] { EXPECT_TRUE(m.select_points_by_center()); }), "");
 
     const std::vector<cv::Point> region = {{100, 68}, {225, 65}, {232, 190}, {100, 190}};
     EXPECT_EQ(m.region_polygon, region);
@@ -104,7 +104,7 @@ TEST(CalibrationPointSelection, MarksTheCornersOfTheMiddleThirdWhateverTheCount)
     VolumeMeasurer failing;
     failing.prepare_depth_frame(empty.data());
     failing.depth_to_points();
-    ground_scene::printed_by([&] { EXPECT_FALSE(failing.select_points_by_center()); });
+    console_capture::stdout_of([&] { EXPECT_FALSE(failing.select_points_by_center()); });
     cv::inRange(failing.display_image, cv::Scalar(0, 255, 0), cv::Scalar(0, 255, 0), green);
     EXPECT_EQ(cv::countNonZero(green), 8 * 16 - 4);
 }

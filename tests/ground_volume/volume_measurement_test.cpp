@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "ground_volume/volume_measurer.h"
-#include "tests/support/ground_capture.h"
+#include "tests/support/console_capture.h"
 #include "tests/support/ground_scene.h"
 
 namespace {
@@ -33,8 +33,8 @@ struct Measured {
 
 Measured measure(VolumeMeasurer& m, const ground_scene::Frame& frame) {
     Measured result;
-    result.line =
-        ground_scene::printed_by([&] { result.ok = m.process_frame(frame.data(), &result.view); });
+    result.line = console_capture::stdout_of(
+        [&] { result.ok = m.process_frame(frame.data(), &result.view); });
     return result;
 }
 
@@ -186,7 +186,7 @@ TEST(VolumeReport, EmptyFloorReportsZero) {
 
 TEST(VolumeReport, MeasuringWithoutAFrameCountsNothing) {
     VolumeMeasurer m = calibrated_measurer();
-    EXPECT_EQ(ground_scene::printed_by([&] { EXPECT_TRUE(m.measure_volume()); }),
+    EXPECT_EQ(console_capture::stdout_of([&] { EXPECT_TRUE(m.measure_volume()); }),
               "volume:0cm3   occupancy:0.00%\n");
 }
 

@@ -1,8 +1,6 @@
 #include "tests/support/box_height_scene.h"
 
 #include <opencv2/core.hpp>
-#include <sstream>
-#include <string>
 
 #include "camera_sim/ray_cast.h"
 #include "geometry/seed_clock.h"
@@ -76,12 +74,5 @@ FixedSeedClock::FixedSeedClock(int64_t seconds) {
 }
 
 FixedSeedClock::~FixedSeedClock() { geom::set_seed_seconds_source(nullptr); }
-
-std::vector<std::string> lines_of(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-}
 
 }  // namespace boxtest

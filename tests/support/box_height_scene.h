@@ -1,7 +1,7 @@
 // Rendered box scenes for the box measurer's tests and benchmarks: a frame
 // from the simulated camera, the scene's true top face loaded into the
-// measurer so that the height stages can run on their own, a fixed seed clock,
-// a quiet console and console line splitting. Kept free of the test framework, as the
+// measurer so that the height stages can run on their own, a fixed seed clock
+// and a quiet console. Kept free of the test framework, as the
 // whole-measurement benchmark builds it too.
 #pragma once
 
@@ -53,8 +53,5 @@ private:
     std::ostringstream sink_;
     std::streambuf* old_;
 };
-
-// Splits captured console output into its lines.
-std::vector<std::string> lines_of(const std::string& text);
 
 }  // namespace boxtest

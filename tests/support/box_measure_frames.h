@@ -1,8 +1,6 @@
-// Frames, scenes and console capture for the box measurer's stage tests;
-// they build on the rendered scenes of box_height_scene.h.
+// Frames and scenes for the box measurer's stage tests; they build on the
+// rendered scenes of box_height_scene.h.
 #pragma once
-
-#include <gtest/gtest.h>
 
 #include <cstdint>
 #include <string>
@@ -31,15 +29,5 @@ void set_center_window(BoxMeasurer& m);
 // Fills all_points directly: every pixel at depth z on a plane z = depth
 // (through the measurer's intrinsics), zero elsewhere when depth is 0.
 void fill_flat_points(BoxMeasurer& m, float depth);
-
-// Runs f and returns what it wrote to standard output.
-template <class F>
-std::string stdout_of(F&& f) {
-    fflush(stdout);
-    testing::internal::CaptureStdout();
-    f();
-    fflush(stdout);
-    return testing::internal::GetCapturedStdout();
-}
 
 }  // namespace boxframes
