@@ -225,7 +225,7 @@ TEST(CalBoxLengthWidth, ABoxNarrowerThanFiveCentimetresIsReportedAndRejected) {
     scene.box_width_mm = 45;
     scene.box_height_mm = 400;
     scene.box_yaw_deg = 5;
-    const std::vector<uint16_t> frame = boxframes::render_box(m, scene);
+    const std::vector<uint16_t> frame = boxtest::render(m, scene, 1);
     cv::Mat view;
     m.prepare_depth_frame(frame.data(), view);
     m.depth_to_points();
@@ -249,7 +249,7 @@ TEST(CalBoxLengthWidth, PrintsTheMeansOfOppositeSidesLongerFirst) {
     BoxMeasurer m;
     qvsim::BoxScene scene = boxtest::straight_down_scene();
     scene.box_yaw_deg = 20;
-    const std::vector<uint16_t> frame = boxframes::render_box(m, scene);
+    const std::vector<uint16_t> frame = boxtest::render(m, scene, 1);
     cv::Mat view;
     m.prepare_depth_frame(frame.data(), view);
     m.depth_to_points();

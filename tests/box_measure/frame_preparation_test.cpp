@@ -149,7 +149,7 @@ TEST(PrepareDepthFrame, FilterShapesOnlyTheView) {
 
 TEST(PrepareDepthFrame, GradientIsTheSumOfAbsoluteFiveTapSobelDerivatives) {
     BoxMeasurer m;
-    const std::vector<uint16_t> frame = boxframes::render_box(m, qvsim::BoxScene(), 3);
+    const std::vector<uint16_t> frame = boxtest::render(m, qvsim::BoxScene(), 3);
     cv::Mat view;
     m.prepare_depth_frame(frame.data(), view);
 
@@ -184,7 +184,7 @@ TEST(PrepareDepthFrame, HandsOutDeepCopies) {
 
 TEST(PrepareDepthFrame, ANewFrameLeavesTheLastFramesImagesToTheirHolders) {
     BoxMeasurer m;
-    const std::vector<uint16_t> first = boxframes::render_box(m, qvsim::BoxScene(), 3);
+    const std::vector<uint16_t> first = boxtest::render(m, qvsim::BoxScene(), 3);
     cv::Mat view;
     m.prepare_depth_frame(first.data(), view);
     const cv::Mat held_gradient = m.gradient_image;

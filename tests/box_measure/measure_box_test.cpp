@@ -44,7 +44,7 @@ TEST(MeasureBox, ZeroOrNegativeFocalLengthsFailWithoutCrashing) {
         BoxMeasurer m;
         m.intrinsics.fx = f;
         m.intrinsics.fy = f;
-        const std::vector<uint16_t> frame = boxframes::render_box(m, qvsim::BoxScene(), 5);
+        const std::vector<uint16_t> frame = boxtest::render(m, qvsim::BoxScene(), 5);
         cv::Mat view;
         m.prepare_depth_frame(frame.data(), view);
         const std::string out = console_capture::stdout_of([&] { m.measure_box(view); });
@@ -59,7 +59,7 @@ TEST(MeasureBox, ZeroOrNegativeFocalLengthsFailWithoutCrashing) {
 TEST(MeasureBox, MeasuresTheDefaultSceneAndReturnsTheDrawnView) {
     boxtest::FixedSeedClock clock;
     BoxMeasurer m;
-    const std::vector<uint16_t> frame = boxframes::render_box(m, qvsim::BoxScene(), 11);
+    const std::vector<uint16_t> frame = boxtest::render(m, qvsim::BoxScene(), 11);
     cv::Mat view;
     m.prepare_depth_frame(frame.data(), view);
     const cv::Mat prepared = view.clone();

@@ -22,7 +22,7 @@
 
 #include "box_measure/box_measurer.h"
 #include "geometry/plane_fit.h"
-#include "tests/support/box_measure_frames.h"
+#include "tests/support/box_height_scene.h"
 #include "tests/support/console_capture.h"
 
 namespace {
@@ -245,7 +245,7 @@ TEST(RecordedResults, WholeMeasurementOfRenderedFramesIsUnchanged) {
     BoxMeasurer m;
     for (const SceneCase& c : scene_cases()) {
         SCOPED_TRACE(c.name);
-        const std::vector<uint16_t> frame = boxframes::render_box(m, c.scene, c.seed);
+        const std::vector<uint16_t> frame = boxtest::render(m, c.scene, c.seed);
         Digest frame_digest;
         frame_digest.add(frame);
         Record now = measure(m, frame);

@@ -157,7 +157,7 @@ TEST(PlaneThresholds, FollowTheMeanInlierDistance) {
 // A flat box top seen from straight above, without noise: every candidate
 // holds every point, so each fit stops at its first candidate.
 std::string fit_plain_box(BoxMeasurer& m, int max_iterate, bool* ok) {
-    const std::vector<uint16_t> frame = boxframes::render_box(m, boxtest::straight_down_scene());
+    const std::vector<uint16_t> frame = boxtest::render(m, boxtest::straight_down_scene(), 1);
     cv::Mat view;
     m.prepare_depth_frame(frame.data(), view);
     m.depth_to_points();
@@ -207,7 +207,7 @@ TEST(FitTopPlane, AFloorWithoutABoxFindsTheFloorAsTheTop) {
     BoxMeasurer m;
     qvsim::BoxScene scene = boxtest::straight_down_scene();
     scene.has_box = false;
-    const std::vector<uint16_t> frame = boxframes::render_box(m, scene);
+    const std::vector<uint16_t> frame = boxtest::render(m, scene, 1);
     cv::Mat view;
     m.prepare_depth_frame(frame.data(), view);
     m.depth_to_points();

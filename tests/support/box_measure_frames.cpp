@@ -6,11 +6,6 @@ std::vector<uint16_t> flat_frame(uint16_t value) {
     return std::vector<uint16_t>(static_cast<size_t>(kWidth) * kHeight, value);
 }
 
-std::vector<uint16_t> render_box(const BoxMeasurer& m, const qvsim::BoxScene& scene,
-                                 uint32_t seed) {
-    return qvsim::render_depth(scene, boxtest::sim_intrinsics(m), kWidth, kHeight, seed);
-}
-
 void set_center_window(BoxMeasurer& m) {
     m.center_row_begin = 225;
     m.center_row_end = 255;

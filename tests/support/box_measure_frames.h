@@ -1,14 +1,11 @@
-// Frames and scenes for the box measurer's stage tests; they build on the
-// rendered scenes of box_height_scene.h.
+// Frames and measurer set-ups for the box measurer's stage tests; rendered
+// scenes are in box_height_scene.h.
 #pragma once
 
 #include <cstdint>
-#include <string>
 #include <vector>
 
 #include "box_measure/box_measurer.h"
-#include "camera_sim/scene.h"
-#include "tests/support/box_height_scene.h"
 
 namespace boxframes {
 
@@ -17,10 +14,6 @@ constexpr int kHeight = 480;
 
 // A 640x480 frame with every sample set to value.
 std::vector<uint16_t> flat_frame(uint16_t value);
-
-// Renders the scene at 640x480 through the measurer's intrinsics.
-std::vector<uint16_t> render_box(const BoxMeasurer& m, const qvsim::BoxScene& scene,
-                                 uint32_t seed = 1);
 
 // The centre window the measurement starts from: rows 225 to 255, columns
 // 305 to 335 of the 640x480 frame.
