@@ -38,8 +38,8 @@ void make_console_read_keys() {
         std::atexit([] { tcsetattr(STDIN_FILENO, TCSANOW, &saved); });
 }
 
-// Reads the device list and makes the per-run arrays; false when the list
-// is empty or cannot be read (already reported).
+}  // namespace
+
 bool list_devices(RunState& run) {
     int count = 0;
     int result = FindDevice(&count, nullptr);
@@ -62,6 +62,8 @@ bool list_devices(RunState& run) {
     run.integral_time.assign(run.device_count, 0);
     return true;
 }
+
+namespace {
 
 void take_frame_rates(const RunState& run) {
     for (int i = 0; i < run.device_count; ++i) {

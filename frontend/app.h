@@ -3,6 +3,8 @@
 
 #include <functional>
 
+#include "frontend/run_state.h"
+
 // Waits up to `delay_ms` for a key and returns its code, or -1. Tests hand
 // run_rangebench a scripted source instead of the keyboard.
 using KeySource = std::function<int(int delay_ms)>;
@@ -11,6 +13,10 @@ using KeySource = std::function<int(int delay_ms)>;
 // console (when standard input is a terminal) is seen too, so the program can
 // be ended with no window open.
 int wait_key_or_console(int delay_ms);
+
+// Reads the device list and makes the per-run arrays; false when the list
+// is empty or cannot be read (already reported).
+bool list_devices(RunState& run);
 
 // Everything main does; returns the process exit code (always 0).
 int run_rangebench(const KeySource& wait_key = wait_key_or_console);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "camera_sim/sim_control.h"
+#include "frontend/app.h"
 #include "frontend/camera_setup.h"
 #include "frontend/globals.h"
 #include "tests/support/console_capture.h"
@@ -46,18 +47,12 @@ protected:
         for (uint32_t id : unopened) qvsim::fail_call("OpenDevice", kInjected, id);
         InitSDK();
         RunState run;
-        int count = 0;
-        FindDevice(&count, nullptr);
-        run.device_records.assign(count, DeviceRecord{});
-        FindDevice(&count, run.device_records.data());
-        run.device_count = count;
-        run.device_opened.assign(count, false);
-        run.integral_time_min.assign(count, 0);
-        run.integral_time_max.assign(count, 0);
-        run.integral_time.assign(count, 0);
+        bool listed = false;
         console_capture::stdout_of([&] {
-            for (int i = 0; i < count; ++i) set_up_device(run, i);
+            listed = list_devices(run);
+            for (int i = 0; i < run.device_count; ++i) set_up_device(run, i);
         });
+        EXPECT_TRUE(listed);
         qvsim::clear_failures();
         qvsim::clear_call_log();
         return run;
