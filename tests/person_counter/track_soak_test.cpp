@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <random>
 
+#include "person_counter/profile.h"
 #include "tests/support/person_counter_probe.h"
 #include "tests/support/person_walk.h"
 
@@ -124,8 +125,9 @@ TEST(TrackSoak, TracksAndTablesStayWithinTheirBounds) {
             ASSERT_EQ(t.center_rows.size(), n);
             ASSERT_EQ(t.center_cols.size(), n);
             ASSERT_EQ(t.depths.size(), n);
-            ASSERT_GE(t.line_ratio, 0.35 - 1e-9);
-            ASSERT_LE(t.line_ratio, 0.652 + 1e-9);
+            // A share starts at the start ratio and rises at most to the jump mark.
+            ASSERT_GE(t.line_ratio, profile::kLineRatioStart - 1e-9);
+            ASSERT_LE(t.line_ratio, profile::kJumpMark + 1e-9);
             longest = std::max(longest, static_cast<int>(n));
         }
     }
