@@ -5,9 +5,10 @@
 // recorded_results.txt, one block per case; a case that fails prints its
 // block as it is now.
 //
-// The frames come from the stand-in camera's renderer; if that renderer
-// changes, the recorded frame digest no longer matches and the case is
-// skipped rather than failed (its results would differ for a good reason).
+// The frames come from the stand-in camera's renderer. If that renderer
+// changes, the recorded frame digest no longer matches and the case fails
+// without comparing its results: they now come from other input, so someone
+// must look at the new block and re-record it.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -253,7 +254,10 @@ TEST(RecordedResults, WholeMeasurementOfRenderedFramesIsUnchanged) {
         const Record* before = recorded(c.name, now);
         if (before == nullptr) continue;
         if (before->frame != now.frame) {
-            std::printf("[ SKIPPED  ] %s: rendered frame differs from the recorded one\n", c.name);
+            ADD_FAILURE() << "the rendered frame differs from the recorded one: the scene "
+                             "renderer changed; check the results and re-record this case "
+                             "as it is now:\n"
+                          << as_block(c.name, now);
             continue;
         }
         expect_same(c.name, now);
