@@ -11,4 +11,8 @@ std::vector<std::string> lines_of(const std::string& text) {
     return lines;
 }
 
+bool starts_with(const std::string& line, const std::string& prefix) {
+    return line.compare(0, prefix.size(), prefix) == 0;
+}
+
 }  // namespace console_capture

@@ -29,4 +29,7 @@ std::string stdout_of(Step&& step) {
 // too, an empty text has none.
 std::vector<std::string> lines_of(const std::string& text);
 
+// True when line begins with prefix.
+bool starts_with(const std::string& line, const std::string& prefix);
+
 }  // namespace console_capture
