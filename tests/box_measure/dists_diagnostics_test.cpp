@@ -80,20 +80,14 @@ TEST_F(SaveDists, WritesOneHeightBelowTheTopPerLine) {
     const std::string out = console_capture::stdout_of([&] { ok = m.save_dists(list); });
     EXPECT_TRUE(ok);
     EXPECT_EQ(out, "数据已成功保存到dists.txt文件中。\n");
-    std::ifstream file("dists12.txt");
-    std::stringstream content;
-    content << file.rdbuf();
-    EXPECT_EQ(content.str(), "100\n249.75\n1.23367e+06\n0\n");
+    EXPECT_EQ(failing_writes::read_bytes("dists12.txt"), "100\n249.75\n1.23367e+06\n0\n");
 }
 
 TEST_F(SaveDists, ReplacesAnEarlierFile) {
     BoxMeasurer m;
     { std::ofstream("dists12.txt") << "old\nold\nold\n"; }
     console_capture::stdout_of([&] { m.save_dists({5.0f}); });
-    std::ifstream file("dists12.txt");
-    std::stringstream content;
-    content << file.rdbuf();
-    EXPECT_EQ(content.str(), "5\n");
+    EXPECT_EQ(failing_writes::read_bytes("dists12.txt"), "5\n");
 }
 
 TEST_F(SaveDists, UnopenableFileIsReportedOnStandardError) {
