@@ -112,9 +112,7 @@ class SaveDistsFailure : public InTempDir, public testing::WithParamInterface<Di
 
 TEST_P(SaveDistsFailure, KeepsTheEarlierFileAndReportsTheFailure) {
     BoxMeasurer m;
-    testing::internal::CaptureStdout();
-    m.save_dists({1.0f, 2.0f, 3.0f});
-    testing::internal::GetCapturedStdout();
+    console_capture::stdout_of([&] { m.save_dists({1.0f, 2.0f, 3.0f}); });
     const std::string earlier = failing_writes::read_bytes("dists12.txt");
     ASSERT_EQ(earlier, "1\n2\n3\n");
 
