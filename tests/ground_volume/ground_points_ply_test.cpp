@@ -70,7 +70,7 @@ protected:
 TEST_F(GroundPointsPly, WritesHeaderAndOneColouredLinePerPoint) {
     EXPECT_EQ(save(), "save points_xyz success;\n");
     EXPECT_EQ(stderr_text, "");
-    const std::string text = ground_scene::read_file("816GroundPoints.ply");
+    const std::string text = failing_writes::read_bytes("816GroundPoints.ply");
     ASSERT_EQ(text.rfind(kHeader, 0), 0u);
     EXPECT_EQ(text.find('\r'), std::string::npos) << "lines end in a bare line feed";
     ASSERT_EQ(text.back(), '\n');
@@ -100,7 +100,7 @@ class GroundPointsPlyBand : public GroundPointsPly, public testing::WithParamInt
 TEST_P(GroundPointsPlyBand, ColoursThePointsNearTheFloorRed) {
     const BandCase& c = GetParam();
     EXPECT_EQ(save_points({Eigen::Vector3f(0.5f, -3.25f, c.z)}), "save points_xyz success;\n");
-    const std::string text = ground_scene::read_file("816GroundPoints.ply");
+    const std::string text = failing_writes::read_bytes("816GroundPoints.ply");
     const std::vector<std::string> lines = console_capture::lines_of(text);
     ASSERT_EQ(lines.size(), 11u);
     EXPECT_EQ(lines[2], "element vertex 1");
@@ -119,7 +119,7 @@ TEST_F(GroundPointsPly, ReplacesAnExistingFile) {
         old << std::string(4000000, 'q');
     }
     save();
-    const std::string text = ground_scene::read_file("816GroundPoints.ply");
+    const std::string text = failing_writes::read_bytes("816GroundPoints.ply");
     EXPECT_EQ(text.find('q'), std::string::npos);
     EXPECT_EQ(console_capture::lines_of(text).size(), 10u + kWidth * kHeight);
 }
@@ -145,7 +145,7 @@ TEST_P(GroundPointsPlyFailure, KeepsTheEarlierFileAndReportsTheFailure) {
     const PlyFailure& c = GetParam();
     ASSERT_EQ(save(), "save points_xyz success;\n");
     std::ofstream("exports") << "a file where a folder is expected";
-    const std::string earlier = ground_scene::read_file("816GroundPoints.ply");
+    const std::string earlier = failing_writes::read_bytes("816GroundPoints.ply");
 
     // The new export differs from the earlier one in every body line.
     m.plane = {Eigen::Vector3f(0, 0, 1), -500.0f};
@@ -159,7 +159,7 @@ TEST_P(GroundPointsPlyFailure, KeepsTheEarlierFileAndReportsTheFailure) {
     EXPECT_EQ(child.err, "save points_xyz failed;\n");
     EXPECT_EQ(failing_writes::files_below(work_dir.path()),
               (std::vector<std::string>{"816GroundPoints.ply", "exports"}));
-    EXPECT_EQ(ground_scene::read_file("816GroundPoints.ply"), earlier);
+    EXPECT_EQ(failing_writes::read_bytes("816GroundPoints.ply"), earlier);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -3,9 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
 #include <opencv2/imgproc.hpp>
-#include <sstream>
 
 namespace ground_scene {
 
@@ -108,13 +106,6 @@ ScopedWorkDir::~ScopedWorkDir() {
     std::error_code ignored;
     std::filesystem::current_path(previous_, ignored);
     if (!dir_.empty()) std::filesystem::remove_all(dir_, ignored);
-}
-
-std::string read_file(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream content;
-    content << in.rdbuf();
-    return content.str();
 }
 
 }  // namespace ground_scene

@@ -65,6 +65,4 @@ private:
     std::filesystem::path dir_;
 };
 
-std::string read_file(const std::filesystem::path& path);
-
 }  // namespace ground_scene
