@@ -15,7 +15,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
@@ -25,6 +24,7 @@
 #include "geometry/plane_fit.h"
 #include "tests/support/box_height_scene.h"
 #include "tests/support/console_capture.h"
+#include "tests/support/failing_writes.h"
 
 namespace {
 
@@ -96,13 +96,15 @@ std::string as_block(const std::string& name, const Record& r) {
 
 std::map<std::string, Record> read_records() {
     std::map<std::string, Record> records;
-    std::ifstream in(RECORDED_RESULTS_FILE);
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.size() < 2 || line.front() != '[' || line.back() != ']') continue;
-        Record& r = records[line.substr(1, line.size() - 2)];
-        while (std::getline(in, line) && line != "console") {
-            std::istringstream fields(line);
+    const std::vector<std::string> lines =
+        console_capture::lines_of(failing_writes::read_bytes(RECORDED_RESULTS_FILE));
+    auto line = lines.begin();
+    while (line != lines.end()) {
+        const std::string& name = *line++;
+        if (name.size() < 2 || name.front() != '[' || name.back() != ']') continue;
+        Record& r = records[name.substr(1, name.size() - 2)];
+        for (; line != lines.end() && *line != "console"; ++line) {
+            std::istringstream fields(*line);
             std::string key;
             fields >> key;
             if (key == "frame") fields >> std::hex >> r.frame;
@@ -112,7 +114,9 @@ std::map<std::string, Record> read_records() {
             for (std::string v; key == "values" && fields >> v;)
                 r.values.push_back(std::strtof(v.c_str(), nullptr));
         }
-        while (std::getline(in, line) && line != ".") r.console += line + "\n";
+        if (line != lines.end()) ++line;  // "console"
+        for (; line != lines.end() && *line != "."; ++line) r.console += *line + "\n";
+        if (line != lines.end()) ++line;  // "."
     }
     return records;
 }
