@@ -12,7 +12,7 @@ InterfaceImpl::PersonTrack::PersonTrack()
       matched(false),
       counted(false),
       direction(0),
-      line_ratio(0.35) {}
+      line_ratio(profile::kLineRatioStart) {}
 
 // Members go in reverse order: depths, center_cols, center_rows, rects.
 InterfaceImpl::PersonTrack::~PersonTrack() {}
