@@ -2,6 +2,7 @@
 // and back-projection.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <opencv2/imgproc.hpp>
 
@@ -179,6 +180,35 @@ TEST(PrepareDepthFrame, HandsOutDeepCopies) {
     EXPECT_NE(view.data, m.display_image.data);
     view.setTo(cv::Scalar(10, 20, 30));
     EXPECT_EQ(cv::norm(before, m.display_image, cv::NORM_INF), 0.0);
+}
+
+// The caller's image is rebuilt in place only when nobody else holds it.
+TEST(PrepareDepthFrame, ACallersHeldImageOfAnEarlierFrameStaysAsItWas) {
+    BoxMeasurer m;
+    const std::vector<uint16_t> first = boxframes::render_box(m, qvsim::BoxScene(), 3);
+    cv::Mat view;
+    m.prepare_depth_frame(first.data(), view);
+    const cv::Mat held = view;
+    const cv::Mat held_before = held.clone();
+
+    const std::vector<uint16_t> second = boxframes::flat_frame(900);
+    m.prepare_depth_frame(second.data(), view);
+    EXPECT_NE(view.data, held.data);
+    EXPECT_EQ(cv::norm(held, held_before, cv::NORM_INF), 0.0);
+    EXPECT_EQ(cv::norm(view, m.display_image, cv::NORM_INF), 0.0);
+
+    // Unshared, the caller's buffer is written again, with the new frame.
+    const uint8_t* own = view.data;
+    m.prepare_depth_frame(first.data(), view);
+    EXPECT_EQ(view.data, own);
+    EXPECT_EQ(cv::norm(view, held_before, cv::NORM_INF), 0.0);
+
+    // A caller's image over memory of its own is replaced, not written into.
+    std::vector<uint8_t> outside(static_cast<size_t>(kWidth) * kHeight * 3, 77);
+    cv::Mat wrapped(kHeight, kWidth, CV_8UC3, outside.data());
+    m.prepare_depth_frame(second.data(), wrapped);
+    EXPECT_NE(wrapped.data, outside.data());
+    EXPECT_TRUE(std::all_of(outside.begin(), outside.end(), [](uint8_t v) { return v == 77; }));
 }
 
 TEST(PrepareDepthFrame, ANewFrameLeavesTheLastFramesImagesToTheirHolders) {
