@@ -78,27 +78,18 @@ void measure_frames(benchmark::State& state, const qvsim::BoxScene& scene) {
 // Box 150 to 600 mm, camera 900 to 1500 mm above the floor, yaw 0 to 80
 // degrees, tilt 0 to 11 degrees, each clean and noisy.
 std::vector<qvsim::BoxScene> scene_table() {
-    struct Row {
-        float length, width, height, floor, yaw, tilt;
-    };
-    const Row rows[] = {
-        {150, 150, 150, 900, 0, 0},   {300, 200, 150, 900, 20, 4},   {400, 300, 250, 1200, 8, 4},
-        {600, 400, 300, 1500, 45, 0}, {250, 250, 400, 1200, 80, 11}, {500, 350, 200, 1500, 30, 9},
-        {200, 150, 300, 1000, 60, 6}, {600, 600, 150, 1500, 10, 11},
+    // length, width, height, floor, yaw, tilt; noise added below
+    const boxtest::SceneSpec rows[] = {
+        {150, 150, 150, 900, 0, 0, 0},    {300, 200, 150, 900, 20, 4, 0},
+        {400, 300, 250, 1200, 8, 4, 0},   {600, 400, 300, 1500, 45, 0, 0},
+        {250, 250, 400, 1200, 80, 11, 0}, {500, 350, 200, 1500, 30, 9, 0},
+        {200, 150, 300, 1000, 60, 6, 0},  {600, 600, 150, 1500, 10, 11, 0},
     };
     std::vector<qvsim::BoxScene> scenes;
-    for (const bool noisy : {false, true}) {
-        for (const Row& r : rows) {
-            qvsim::BoxScene scene;
-            scene.box_length_mm = r.length;
-            scene.box_width_mm = r.width;
-            scene.box_height_mm = r.height;
-            scene.floor_distance_mm = r.floor;
-            scene.box_yaw_deg = r.yaw;
-            scene.camera_tilt_deg = r.tilt;
-            scene.noise_mm = noisy ? 3.0f : 0.0f;
-            scene.dropout_fraction = noisy ? 0.005f : 0.0f;
-            scenes.push_back(scene);
+    for (const float noise : {0.0f, 3.0f}) {
+        for (boxtest::SceneSpec spec : rows) {
+            spec.noise_mm = noise;
+            scenes.push_back(boxtest::scene_of(spec));
         }
     }
     return scenes;

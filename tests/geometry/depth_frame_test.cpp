@@ -1,5 +1,6 @@
 // The per-frame passes of geometry/depth_frame against the library calls
-// they stand for, sample for sample, on frames of any content and size.
+// they stand for, sample for sample, on frames of any content and size, and
+// the whole preparation in one read against the same calls one after another.
 #include "geometry/depth_frame.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 
 #include "box_measure/box_measurer.h"
 #include "geometry/prepared_frame.h"
+#include "tests/support/box_height_scene.h"
 #include "tests/support/box_measure_frames.h"
 
 namespace {
@@ -196,27 +198,22 @@ INSTANTIATE_TEST_SUITE_P(
                     FrameCase{"OddSize", 37, 23, 0}, FrameCase{"OddSizeExtremes", 41, 17, 2}),
     [](const testing::TestParamInfo<FrameCase>& info) { return info.param.name; });
 
-// Rendered boxes, clean and noisy, near and far, turned and tilted.
+// Rendered boxes, clean and noisy, small and large, near and far, turned and
+// tilted.
 TEST(DepthFramePasses, PreparationOfRenderedScenesGivesWhatTheLibraryCallsGive) {
     const BoxMeasurer m;
-    int scene_count = 0;
-    for (const float noise : {0.0f, 3.0f}) {
-        for (const float yaw : {0.0f, 35.0f, 80.0f}) {
-            for (const float floor : {900.0f, 1500.0f}) {
-                qvsim::BoxScene scene;
-                scene.noise_mm = noise;
-                scene.dropout_fraction = noise > 0 ? 0.01f : 0.0f;
-                scene.box_yaw_deg = yaw;
-                scene.floor_distance_mm = floor;
-                scene.camera_tilt_deg = yaw > 50 ? 11.0f : 0.0f;
-                SCOPED_TRACE(testing::Message() << "noise " << noise << " yaw " << yaw);
-                expect_prepared_as_the_library_gives(boxframes::render_box(m, scene, 5), m.width,
-                                                     m.height);
-                ++scene_count;
-            }
-        }
+    const boxtest::SceneSpec specs[] = {
+        {150, 150, 150, 900, 0, 0, 0},   {400, 300, 250, 1200, 8, 4, 0},
+        {600, 400, 300, 1500, 45, 0, 0}, {250, 250, 400, 1200, 80, 11, 0},
+        {150, 150, 150, 900, 0, 0, 3},   {400, 300, 250, 1200, 8, 4, 1.5f},
+        {600, 400, 300, 1500, 45, 0, 3}, {250, 250, 400, 1200, 80, 11, 3},
+    };
+    uint32_t seed = 1;
+    for (const boxtest::SceneSpec& spec : specs) {
+        SCOPED_TRACE(testing::Message() << "scene " << seed);
+        expect_prepared_as_the_library_gives(
+            boxframes::render_box(m, boxtest::scene_of(spec), seed++), m.width, m.height);
     }
-    EXPECT_EQ(scene_count, 12);
 }
 
 TEST(DepthFramePasses, AnEmptyOrNegativeSizeGivesEmptyResults) {
