@@ -78,17 +78,18 @@ void measure_frames(benchmark::State& state, const qvsim::BoxScene& scene) {
 // Box 150 to 600 mm, camera 900 to 1500 mm above the floor, yaw 0 to 80
 // degrees, tilt 0 to 11 degrees, each clean and noisy.
 std::vector<qvsim::BoxScene> scene_table() {
-    // length, width, height, floor, yaw, tilt; noise added below
+    // length, width, height, floor, yaw, tilt; noise and dropouts added below
     const boxtest::SceneSpec rows[] = {
-        {150, 150, 150, 900, 0, 0, 0},    {300, 200, 150, 900, 20, 4, 0},
-        {400, 300, 250, 1200, 8, 4, 0},   {600, 400, 300, 1500, 45, 0, 0},
-        {250, 250, 400, 1200, 80, 11, 0}, {500, 350, 200, 1500, 30, 9, 0},
-        {200, 150, 300, 1000, 60, 6, 0},  {600, 600, 150, 1500, 10, 11, 0},
+        {150, 150, 150, 900, 0, 0, 0, 0},    {300, 200, 150, 900, 20, 4, 0, 0},
+        {400, 300, 250, 1200, 8, 4, 0, 0},   {600, 400, 300, 1500, 45, 0, 0, 0},
+        {250, 250, 400, 1200, 80, 11, 0, 0}, {500, 350, 200, 1500, 30, 9, 0, 0},
+        {200, 150, 300, 1000, 60, 6, 0, 0},  {600, 600, 150, 1500, 10, 11, 0, 0},
     };
     std::vector<qvsim::BoxScene> scenes;
-    for (const float noise : {0.0f, 3.0f}) {
+    for (const bool noisy : {false, true}) {
         for (boxtest::SceneSpec spec : rows) {
-            spec.noise_mm = noise;
+            spec.noise_mm = noisy ? 3.0f : 0.0f;
+            spec.dropout_fraction = noisy ? 0.005f : 0.0f;
             scenes.push_back(boxtest::scene_of(spec));
         }
     }

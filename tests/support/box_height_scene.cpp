@@ -79,7 +79,7 @@ qvsim::BoxScene scene_of(const SceneSpec& spec) {
     scene.box_yaw_deg = spec.yaw_deg;
     scene.camera_tilt_deg = spec.tilt_deg;
     scene.noise_mm = spec.noise_mm;
-    scene.dropout_fraction = spec.noise_mm > 0 ? 0.005f : 0.0f;
+    scene.dropout_fraction = spec.dropout_fraction;
     return scene;
 }
 

@@ -33,9 +33,9 @@ qvsim::BoxScene straight_down_scene(float noise_mm = 0.0f);
 qvsim::BoxScene tilted_scene(float noise_mm = 0.0f);
 
 // A box of the given size (mm) and yaw (degrees) on the floor floor_mm below a
-// camera tilted by tilt_deg; noise_mm 0 renders it clean, with no dropouts.
+// camera tilted by tilt_deg, with depth noise and a share of dropouts.
 struct SceneSpec {
-    float length_mm, width_mm, height_mm, floor_mm, yaw_deg, tilt_deg, noise_mm;
+    float length_mm, width_mm, height_mm, floor_mm, yaw_deg, tilt_deg, noise_mm, dropout_fraction;
 };
 qvsim::BoxScene scene_of(const SceneSpec& spec);
 
