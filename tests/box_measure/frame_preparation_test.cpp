@@ -1,9 +1,11 @@
 // Construction, frame preparation (gradient, spike filter, view, centre mark)
 // and back-projection.
+#include <dirent.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <opencv2/imgproc.hpp>
 
 #include "box_measure/box_measurer.h"
@@ -209,6 +211,34 @@ TEST(PrepareDepthFrame, ACallersHeldImageOfAnEarlierFrameStaysAsItWas) {
     m.prepare_depth_frame(second.data(), wrapped);
     EXPECT_NE(wrapped.data, outside.data());
     EXPECT_TRUE(std::all_of(outside.begin(), outside.end(), [](uint8_t v) { return v == 77; }));
+}
+
+int thread_count() {
+    int threads = 0;
+    if (DIR* tasks = opendir("/proc/self/task")) {
+        while (const dirent* entry = readdir(tasks)) threads += entry->d_name[0] != '.';
+        closedir(tasks);
+    }
+    return threads;
+}
+
+// Preparation and back-projection run on the calling thread alone: in a
+// fresh process (the death test's own) they start no worker threads.
+TEST(PrepareDepthFrame, StartsNoWorkerThreads) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            const int before = thread_count();
+            BoxMeasurer m;
+            const std::vector<uint16_t> frame = boxframes::render_box(m, qvsim::BoxScene(), 3);
+            cv::Mat view;
+            for (int i = 0; i < 3; ++i) {
+                m.prepare_depth_frame(frame.data(), view);
+                m.depth_to_points();
+            }
+            std::exit(thread_count() == before && before > 0 ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 TEST(PrepareDepthFrame, ANewFrameLeavesTheLastFramesImagesToTheirHolders) {
