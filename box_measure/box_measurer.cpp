@@ -6,6 +6,15 @@
 
 namespace {
 
+// Writes a reserved list over its whole capacity and empties it again: the
+// memory is then mapped, so a frame that fills the list takes no page
+// faults for it.
+template <typename T>
+void first_touch(std::vector<T>& list, const T& value) {
+    list.assign(list.capacity(), value);
+    list.clear();
+}
+
 void zero_plane(PlaneEquation& plane) {
     plane.normal = Eigen::Vector3f::Zero();
     plane.d = 0;
@@ -47,6 +56,16 @@ BoxMeasurer::BoxMeasurer()
     top_corners.reserve(4);
     bottom_corners.reserve(4);
     plane_pixels.reserve(frame);
+
+    // The lists a frame fills, up to a whole frame's worth each.
+    first_touch(depth_data, uint16_t{0});
+    first_touch(all_points, Eigen::Vector3f::Zero().eval());
+    first_touch(sel_pixels, cv::Point());
+    first_touch(sel_points, Eigen::Vector3f::Zero().eval());
+    first_touch(top_rect_contour_points, cv::Point());
+    first_touch(dists, 0.0f);
+    first_touch(dist_pixels, cv::Point());
+    first_touch(plane_pixels, cv::Point());
 }
 
 BoxMeasurer::~BoxMeasurer() {

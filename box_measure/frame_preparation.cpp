@@ -4,6 +4,7 @@
 
 #include "box_measure/box_measurer.h"
 #include "geometry/depth_frame.h"
+#include "geometry/prepared_frame.h"
 
 namespace {
 
@@ -20,23 +21,16 @@ void draw_center_mark(cv::Mat& view, int width, int height) {
 }  // namespace
 
 bool BoxMeasurer::prepare_depth_frame(const uint16_t* depth, cv::Mat& out) {
-    // Fresh buffers for the gradient and the view: anyone still holding the
-    // previous frame's images keeps them as they were.
-    gradient_image.release();
-    display_image.release();
     spare_image_11.release();
     spare_image_13.release();
-    depth_data.assign(depth, depth + static_cast<size_t>(width) * height);
-
-    geom::depth_gradient(depth, width, height, gradient_image);
-
-    // The filter only shapes the view; the points come from the raw frame.
-    cv::Mat filtered;
-    geom::spike_filter(depth, width, height, filtered);
-    geom::minmax_gray_view(filtered, display_image);
+    // The gradient, the view and the caller's image are rebuilt in buffers
+    // that nobody else holds: anyone still holding an image of an earlier
+    // frame keeps it as it was. The spike filter only shapes the views; the
+    // points come from the raw frame. The caller's image is written with the
+    // view rather than copied from it.
+    geom::prepare_frame(depth, width, height, depth_data, gradient_image, display_image, out);
     draw_center_mark(display_image, width, height);
-
-    out = display_image.clone();
+    draw_center_mark(out, width, height);
     return true;
 }
 

@@ -1,6 +1,7 @@
 // The measuring driver: runs the stages in order and stops at the first that
 // fails; each stage reports its own failure.
 #include "box_measure/box_measurer.h"
+#include "geometry/prepared_frame.h"
 
 bool BoxMeasurer::measure_box(cv::Mat& out) {
     depth_to_points();
@@ -17,6 +18,7 @@ bool BoxMeasurer::measure_box(cv::Mat& out) {
     if (!cal_box_height()) return false;
     draw_box_result();
 
-    out = display_image.clone();
+    // A deep copy, into the caller's own buffer when nobody else holds it.
+    geom::copy_to_own(display_image, out);
     return true;
 }

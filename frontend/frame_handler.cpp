@@ -14,6 +14,7 @@
 
 #include "frontend/globals.h"
 #include "frontend/raw_frame_saver.h"
+#include "geometry/depth_frame.h"
 
 namespace {
 
@@ -55,13 +56,22 @@ const uint16_t* as_samples(const uint8_t* frame) {
     return reinterpret_cast<const uint16_t*>(frame);
 }
 
+// Min-max normalised grey picture as BGR: raw frames, depth frames the box
+// measurer cannot take, and the registered depth when colouring fails.
+cv::Mat grey_view(const uint16_t* samples, int width, int height) {
+    if (samples == nullptr || width <= 0 || height <= 0) return cv::Mat();
+    cv::Mat view;
+    geom::minmax_gray_view(cv::Mat(height, width, CV_16UC1, const_cast<uint16_t*>(samples)), view);
+    return view;
+}
+
 void handle_frame(uint32_t device_id, const FrameInfo& info, const uint8_t* frame) {
     const int w = info.width;
     const int h = info.height;
     switch (info.frame_type) {
         case FRAME_TYPE_RAW: {
             frame_counts[device_id] += 1;
-            cv::Mat view = make_grey_view(as_samples(frame), w, h);
+            cv::Mat view = grey_view(as_samples(frame), w, h);
             draw_fps_overlay(view, w, h, shown_rate(device_id));
             show_in_device_window("raw_%d", device_id, view);
             if (saving(device_id)) save_raw_frame(static_cast<int>(device_id), frame, 1, w, h);
@@ -105,7 +115,7 @@ cv::Mat make_registered_depth_view(uint32_t device_id, const uint16_t* depth, in
     if (GetDepthColor(device_id, w * h, depth, colour.data()) == 0) {
         return cv::Mat(h, w, CV_8UC3, colour.data()).clone();
     }
-    return make_grey_view(depth, w, h);
+    return grey_view(depth, w, h);
 }
 
 void process_registered(uint32_t device_id, const FrameSet& set) {
@@ -191,18 +201,6 @@ void on_depth_mouse(int event, int x, int y, int flags, void* /*user_data*/) {
     }
 }
 
-cv::Mat make_grey_view(const uint16_t* samples, int width, int height) {
-    if (samples == nullptr || width <= 0 || height <= 0) return cv::Mat();
-    const cv::Mat frame(height, width, CV_16UC1, const_cast<uint16_t*>(samples));
-    cv::Mat normalised;
-    cv::normalize(frame, normalised, 0, 255, cv::NORM_MINMAX);
-    cv::Mat grey;
-    cv::convertScaleAbs(normalised, grey, 1, 0);
-    cv::Mat view;
-    cv::cvtColor(grey, view, cv::COLOR_GRAY2BGR);
-    return view;
-}
-
 cv::Mat make_ir_view(const uint16_t* samples, int width, int height) {
     if (samples == nullptr || width <= 0 || height <= 0) return cv::Mat();
     const cv::Mat frame(height, width, CV_16UC1, const_cast<uint16_t*>(samples));
@@ -227,7 +225,7 @@ cv::Mat make_depth_view(const uint16_t* samples, int width, int height) {
     if (samples == nullptr || width <= 0 || height <= 0) return cv::Mat();
     // The measurer reads exactly its own frame size.
     if (width != box_measurer.width || height != box_measurer.height) {
-        return make_grey_view(samples, width, height);
+        return grey_view(samples, width, height);
     }
     std::vector<uint16_t> copy(static_cast<size_t>(width) * height);
     std::memcpy(copy.data(), samples, copy.size() * sizeof(uint16_t));

@@ -22,11 +22,9 @@ void show_in_window(const char* name, cv::Mat image);
 void on_depth_mouse(int event, int x, int y, int flags, void* user_data);
 
 // The pictures, built from one frame's samples (rows top to bottom). Each
-// returns an empty image when width or height is not positive.
-
-// Min-max normalised grey picture as BGR: raw frames, depth frames the box
-// measurer cannot take, and the registered depth when colouring fails.
-cv::Mat make_grey_view(const uint16_t* samples, int width, int height);
+// returns an empty image when width or height is not positive. Raw frames,
+// depth frames the box measurer cannot take and the registered depth when
+// colouring fails are shown as geom::minmax_gray_view (geometry/depth_frame.h).
 
 // Infrared at 8 bits: each sample halved (rounded down), capped at 255.
 cv::Mat make_ir_view(const uint16_t* samples, int width, int height);

@@ -4,33 +4,18 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdlib>
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 #include <opencv2/imgproc.hpp>
 
+#include "geometry/depth_rows.h"
 #include "geometry/pixel_loops.h"
 
 namespace geom {
 
-namespace {
-
-// Index of a sample beyond the edge, mirrored about the edge sample
-// (..., 2, 1 | 0, 1, ..., n - 1 | n - 2, ...): the Sobel operator's default border.
-inline int reflect_101(int i, int n) { return cv::borderInterpolate(i, n, cv::BORDER_REFLECT_101); }
-
-// |dx| and |dy| each saturated to 32767 as a 16-bit result, then their sum
-// saturated the same way.
-inline int16_t saturated_abs_sum(int32_t dx, int32_t dy) {
-    constexpr int32_t kLimit = 32767;
-    const int32_t sum = std::min(std::abs(dx), kLimit) + std::min(std::abs(dy), kLimit);
-    return static_cast<int16_t>(std::min(sum, kLimit));
-}
-
-}  // namespace
-
-// The 5x5 Sobel kernels are separable: rows smoothed by (1 4 6 4 1) or
-// differenced by (-1 -2 0 2 1), then the other kernel across the columns.
-// Every sum is an exact integer (at most 16 * 6 * 65535), so this one integer
-// pass gives the very values of two 16-bit Sobel calls, whose library path
-// goes through floating point and a pass per derivative.
+// Each pass is a loop over the rows of geometry/depth_rows.h; see there for
+// what a row computes and why it equals the library calls it stands for.
 GEOM_PIXEL_LOOP void depth_gradient(const uint16_t* depth, int width, int height,
                                     cv::Mat& gradient) {
     if (width <= 0 || height <= 0) {
@@ -38,39 +23,18 @@ GEOM_PIXEL_LOOP void depth_gradient(const uint16_t* depth, int width, int height
         return;
     }
     gradient.create(height, width, CV_16SC1);
-    std::vector<int32_t> smooth_buffer(static_cast<size_t>(width) + 4);
-    std::vector<int32_t> slope_buffer(static_cast<size_t>(width) + 4);
-    int32_t* smooth = smooth_buffer.data() + 2;  // rows smoothed; index -2 .. width + 1
-    int32_t* slope = slope_buffer.data() + 2;    // rows differenced
-    auto row = [&](int r) { return depth + static_cast<size_t>(reflect_101(r, height)) * width; };
+    std::vector<int32_t> scratch(2 * (static_cast<size_t>(width) + 4));
+    int32_t* smooth = scratch.data() + 2;
+    int32_t* slope = smooth + width + 4;
+    auto row = [&](int r) {
+        return depth + static_cast<size_t>(rows::reflect_101(r, height)) * width;
+    };
     for (int y = 0; y < height; ++y) {
-        const uint16_t* r0 = row(y - 2);
-        const uint16_t* r1 = row(y - 1);
-        const uint16_t* r2 = row(y);
-        const uint16_t* r3 = row(y + 1);
-        const uint16_t* r4 = row(y + 2);
-        for (int x = 0; x < width; ++x) {
-            const int32_t a0 = r0[x], a1 = r1[x], a2 = r2[x], a3 = r3[x], a4 = r4[x];
-            smooth[x] = (a0 + a4) + 4 * (a1 + a3) + 6 * a2;
-            slope[x] = (a4 - a0) + 2 * (a3 - a1);
-        }
-        for (const int x : {-2, -1, width, width + 1}) {
-            smooth[x] = smooth[reflect_101(x, width)];
-            slope[x] = slope[reflect_101(x, width)];
-        }
-        int16_t* out = gradient.ptr<int16_t>(y);
-        for (int x = 0; x < width; ++x) {
-            const int32_t dx =
-                (smooth[x + 2] - smooth[x - 2]) + 2 * (smooth[x + 1] - smooth[x - 1]);
-            const int32_t dy =
-                (slope[x - 2] + slope[x + 2]) + 4 * (slope[x - 1] + slope[x + 1]) + 6 * slope[x];
-            out[x] = saturated_abs_sum(dx, dy);
-        }
+        rows::gradient_row(row(y - 2), row(y - 1), row(y), row(y + 1), row(y + 2), width, smooth,
+                           slope, gradient.ptr<int16_t>(y));
     }
 }
 
-// Each 3x3 block sum is a column sum of three rows (a missing row adds 0)
-// followed by a sum of three neighbouring column sums, in one pass.
 GEOM_PIXEL_LOOP void spike_filter(const uint16_t* depth, int width, int height, cv::Mat& filtered) {
     if (width <= 0 || height <= 0) {
         filtered.release();
@@ -78,44 +42,32 @@ GEOM_PIXEL_LOOP void spike_filter(const uint16_t* depth, int width, int height, 
     }
     filtered.create(height, width, CV_16UC1);
     const std::vector<uint16_t> no_row(static_cast<size_t>(width), 0);
-    std::vector<int32_t> column_buffer(static_cast<size_t>(width) + 2, 0);
-    int32_t* column = column_buffer.data() + 1;  // zero at -1 and width
-    std::vector<int32_t> columns_in(static_cast<size_t>(width));
-    for (int l = 0; l < width; ++l) columns_in[l] = 1 + (l > 0) + (l + 1 < width);
+    std::vector<int32_t> column(static_cast<size_t>(width) + 2);
     for (int k = 0; k < height; ++k) {
         const uint16_t* in = depth + static_cast<size_t>(k) * width;
         const uint16_t* above = k > 0 ? in - width : no_row.data();
         const uint16_t* below = k + 1 < height ? in + width : no_row.data();
         const int32_t rows_in = 1 + (k > 0) + (k + 1 < height);
-        for (int l = 0; l < width; ++l) column[l] = int32_t{above[l]} + in[l] + below[l];
-        uint16_t* out = filtered.ptr<uint16_t>(k);
-        for (int l = 0; l < width; ++l) {
-            const int32_t sum = column[l - 1] + column[l] + column[l + 1];
-            const int32_t count = rows_in * columns_in[l];
-            // sample > sum / count + 300 with the mean truncated is, for an
-            // integer sample, the same as (sample - 300) * count > sum.
-            const bool spike = (int32_t{in[l]} - 300) * count > sum;
-            out[l] = spike ? 0 : in[l];
-        }
+        rows::spike_row(above, in, below, rows_in, width, column.data() + 1,
+                        filtered.ptr<uint16_t>(k));
     }
 }
 
-// The min-max stretch to 0..255 (the scale and shift a min-max
-// normalisation uses) converted straight to 8 bits: the stretched values are
-// whole numbers in 0..255, so a 16-bit stretch followed by an 8-bit
-// conversion gives the same grey levels with one pass and one buffer more.
-void minmax_gray_view(const cv::Mat& depth16, cv::Mat& view) {
-    if (depth16.empty()) {
+GEOM_VIEW_LOOP void minmax_gray_view(const cv::Mat& depth16, cv::Mat& view) {
+    if (depth16.empty() || depth16.type() != CV_16UC1) {
         view.release();
         return;
     }
     double lowest = 0, highest = 0;
     cv::minMaxIdx(depth16, &lowest, &highest);
-    const double scale = 255.0 * (highest - lowest > DBL_EPSILON ? 1.0 / (highest - lowest) : 0.0);
-    const double shift = 0.0 - lowest * scale;
-    cv::Mat gray;
-    depth16.convertTo(gray, CV_8U, scale, shift);
-    cv::cvtColor(gray, view, cv::COLOR_GRAY2BGR);
+    const rows::GrayStretch stretch =
+        rows::gray_stretch(static_cast<int>(lowest), static_cast<int>(highest));
+    view.create(depth16.size(), CV_8UC3);
+    std::vector<uint8_t> levels(static_cast<size_t>(depth16.cols));
+    for (int y = 0; y < depth16.rows; ++y) {
+        rows::gray_levels_row(depth16.ptr<uint16_t>(y), depth16.cols, stretch, levels.data());
+        rows::bgr_row(levels.data(), depth16.cols, view.ptr<uint8_t>(y));
+    }
 }
 
 float focal_reciprocal(float f) {
@@ -123,40 +75,94 @@ float focal_reciprocal(float f) {
     return static_cast<float>(1.0 / f);
 }
 
-GEOM_PIXEL_LOOP void back_project(const uint16_t* depth, int width, int height,
-                                  const CameraIntrinsics& in,
-                                  std::vector<Eigen::Vector3f>& points) {
+namespace {
+
+// Points of one row from column `from` on, written to out (three floats a
+// point): x = (z * (u - cx)) * (1 / fx), y = (z * (v - cy)) * (1 / fy), z.
+inline void project_row_tail(const uint16_t* row, int from, int width, float dv, float cx,
+                             float ifx, float ify, float* out) {
+    for (int u = from; u < width; ++u, out += 3) {
+        const float z = static_cast<float>(row[u]);
+        out[0] = (z * (static_cast<float>(u) - cx)) * ifx;
+        out[1] = (z * dv) * ify;
+        out[2] = z;
+    }
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// Eight floats of eight interleaved points: lane i takes x, y or z (the blend
+// masks name the y and z lanes) of the point that idx names.
+template <int YMask, int ZMask>
+__attribute__((target("avx2"), always_inline)) inline __m256 interleave(__m256 x, __m256 y,
+                                                                        __m256 z, __m256i idx) {
+    const __m256 xs = _mm256_permutevar8x32_ps(x, idx);
+    const __m256 ys = _mm256_permutevar8x32_ps(y, idx);
+    const __m256 zs = _mm256_permutevar8x32_ps(z, idx);
+    return _mm256_blend_ps(_mm256_blend_ps(xs, ys, YMask), zs, ZMask);
+}
+
+// Eight points at a time: x, y and z of eight pixels are formed in three
+// vectors by the same single-precision products, in the same order, as the
+// row tail (no fused multiply-add), then shuffled into the 24 floats of the
+// eight points and stored as three whole vectors. Returns the columns done.
+__attribute__((target("avx2"))) int project_row_avx2(const uint16_t* row, int width, float dv,
+                                                     float cx, float ifx, float ify, float* out) {
+    const __m256 vcx = _mm256_set1_ps(cx), vifx = _mm256_set1_ps(ifx), vify = _mm256_set1_ps(ify);
+    const __m256 vdv = _mm256_set1_ps(dv);
+    const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    // Which of the eight points each float of the three stores takes.
+    const __m256i first = _mm256_setr_epi32(0, 0, 0, 1, 1, 1, 2, 2);
+    const __m256i second = _mm256_setr_epi32(2, 3, 3, 3, 4, 4, 4, 5);
+    const __m256i third = _mm256_setr_epi32(5, 5, 6, 6, 6, 7, 7, 7);
+    int u = 0;
+    for (; u + 8 <= width; u += 8, out += 24) {
+        const __m128i samples = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + u));
+        const __m256 z = _mm256_cvtepi32_ps(_mm256_cvtepu16_epi32(samples));
+        const __m256 fu = _mm256_cvtepi32_ps(_mm256_add_epi32(_mm256_set1_epi32(u), lanes));
+        const __m256 x = _mm256_mul_ps(_mm256_mul_ps(z, _mm256_sub_ps(fu, vcx)), vifx);
+        const __m256 y = _mm256_mul_ps(_mm256_mul_ps(z, vdv), vify);
+        // Floats 0-7: x0 y0 z0 x1 y1 z1 x2 y2; 8-15: z2 x3 y3 z3 x4 y4 z4 x5;
+        // 16-23: y5 z5 x6 y6 z6 x7 y7 z7.
+        _mm256_storeu_ps(out, interleave<0b10010010, 0b00100100>(x, y, z, first));
+        _mm256_storeu_ps(out + 8, interleave<0b00100100, 0b01001001>(x, y, z, second));
+        _mm256_storeu_ps(out + 16, interleave<0b01001001, 0b10010010>(x, y, z, third));
+    }
+    return u;
+}
+#endif
+
+}  // namespace
+
+// One pass of interleaved stores: each point's three floats are written
+// together, in the order the points lie in memory, eight points to three
+// vector stores where the processor has AVX2. u - cx and v - cy are the same
+// single-precision differences whether formed once or per pixel, and every
+// path multiplies in the same order without fusing, so all give the same bits.
+void back_project(const uint16_t* depth, int width, int height, const CameraIntrinsics& in,
+                  std::vector<Eigen::Vector3f>& points) {
     if (width <= 0 || height <= 0) {
         points.clear();
         return;
     }
     const float ifx = focal_reciprocal(in.fx);
     const float ify = focal_reciprocal(in.fy);
-    // u - cx once per column rather than once per pixel.
-    std::vector<float> du(static_cast<size_t>(width));
-    for (int u = 0; u < width; ++u) du[u] = static_cast<float>(u) - in.cx;
-    // A row is computed into three coordinate rows first, which vectorises,
-    // and then interleaved into the points in one plain copy.
-    std::vector<float> xs(static_cast<size_t>(width));
-    std::vector<float> ys(static_cast<size_t>(width));
-    std::vector<float> zs(static_cast<size_t>(width));
     points.resize(static_cast<size_t>(width) * height);
+#if defined(__x86_64__) && defined(__GNUC__)
+    const bool avx2 = __builtin_cpu_supports("avx2");
+#else
+    const bool avx2 = false;
+#endif
     for (int v = 0; v < height; ++v) {
         const float dv = static_cast<float>(v) - in.cy;
         const uint16_t* row = depth + static_cast<size_t>(v) * width;
-        for (int u = 0; u < width; ++u) {
-            const float z = static_cast<float>(row[u]);
-            xs[u] = (z * du[u]) * ifx;
-            ys[u] = (z * dv) * ify;
-            zs[u] = z;
-        }
         float* out = points[static_cast<size_t>(v) * width].data();
-        for (int u = 0; u < width; ++u) {
-            out[3 * u] = xs[u];
-            out[3 * u + 1] = ys[u];
-            out[3 * u + 2] = zs[u];
-        }
+        int done = 0;
+#if defined(__x86_64__) && defined(__GNUC__)
+        if (avx2) done = project_row_avx2(row, width, dv, in.cx, ifx, ify, out);
+#endif
+        project_row_tail(row, done, width, dv, in.cx, ifx, ify, out + 3 * done);
     }
+    (void)avx2;
 }
 
 }  // namespace geom

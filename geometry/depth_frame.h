@@ -11,18 +11,21 @@
 namespace geom {
 
 // gradient = |Sobel x| + |Sobel y| (kernel 5, reflected border, CV_16S,
-// saturating) of a width x height frame, read in place without a copy. The
-// buffers of filtered and gradient are reused when already the right size;
-// a frame without rows or columns leaves them empty.
+// saturating) of a width x height frame, read in place without a copy.
+// gradient's buffer is reused when it already has the right size and type
+// (cv::Mat::create); a frame without rows or columns leaves it empty.
+// prepared_frame.h computes the same image within the whole preparation.
 void depth_gradient(const uint16_t* depth, int width, int height, cv::Mat& gradient);
 
 // View-only spike filter: a sample more than 300 mm above the integer mean of
 // its in-frame 3x3 block (itself included) becomes 0. Reads only the input.
-// filtered becomes CV_16UC1, height x width.
+// filtered becomes CV_16UC1, height x width (its buffer reused as above).
 void spike_filter(const uint16_t* depth, int width, int height, cv::Mat& filtered);
 
-// Grey BGR view of a 16-bit frame, min-max stretched to 0..255 exactly as a
-// min-max normalisation rounds; empty for an empty frame.
+// Grey BGR view of a 16-bit one-channel frame: min-max normalised to
+// 0..255, converted to 8 bits and turned to three channels, exactly as the
+// library's normalisation and 8-bit conversion give it, in one pass and
+// without a thread pool. Empty for an empty frame or one of another type.
 void minmax_gray_view(const cv::Mat& depth16, cv::Mat& view);
 
 // 1/f in double, rounded to float; 0 for a focal length that is 0 or not

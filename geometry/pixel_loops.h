@@ -9,3 +9,12 @@
 #else
 #define GEOM_PIXEL_LOOP
 #endif
+
+// Loops whose only float arithmetic is an explicit fused multiply-add (the
+// grey views) get a clone with FMA instructions as well; without them the
+// same fused operation is a library call, slower but with the same result.
+#if defined(__x86_64__) && defined(__GNUC__) && defined(__linux__)
+#define GEOM_VIEW_LOOP __attribute__((target_clones("arch=x86-64-v3", "default")))
+#else
+#define GEOM_VIEW_LOOP
+#endif

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds Release and runs every benchmark program, then prints one table of
 # per-frame medians and the peak memory of rangebench streaming one simulated
-# device for ten seconds. BENCH_REPETITIONS (default 5) sets the repetitions.
+# device for ten seconds. BENCH_REPETITIONS (default 5) sets the repetitions;
+# every program runs pinned to the core BENCH_CPU (default the last one).
 set -euo pipefail
 source "$(dirname "$0")/setup.sh"
 
@@ -15,10 +16,11 @@ results="$build/bench-results"
 rm -rf "$results"
 mkdir -p "$results"
 reps="${BENCH_REPETITIONS:-5}"
+cpu="${BENCH_CPU:-$(( $(nproc) - 1 ))}"
 for exe in $(find "$build/bench" -type f -executable -name '*bench*' -o -type f -executable -name 'person_counter_busy_*' | sort); do
   name=$(basename "$exe")
   echo "running $name" >&2
-  (cd "$results" && "$exe" --benchmark_repetitions="$reps" --benchmark_report_aggregates_only=true \
+  (cd "$results" && taskset -c "$cpu" "$exe" --benchmark_repetitions="$reps" --benchmark_report_aggregates_only=true \
      --benchmark_format=json --benchmark_out="$results/$name.json" --benchmark_out_format=json \
      >/dev/null 2>&1) || echo "$name failed" >&2
 done
@@ -68,6 +70,9 @@ summary = [
     ("box preparation + back-projection (depth_to_points)", "box_measure_bench", ["BM_PrepareAndBackProject"]),
     ("box measurement, whole (prepare + measure_box), the stand-in camera's scene", "box_whole_bench", ["BM_WholeFrameCameraScene"]),
     ("box measurement, whole, straight-down scene", "box_whole_bench", ["BM_WholeFrameStraightDown"]),
+    ("box measurement, whole, table of 16 varied scenes", "box_whole_bench", ["BM_WholeFrameSceneTable"]),
+    ("box measurement, whole, 2nd and 3rd frame of a fresh measurer", "box_whole_bench", ["BM_FreshMeasurerSecondAndThirdFrames/manual_time"]),
+    ("box measurement, whole, first frame of a fresh measurer", "box_whole_bench", ["BM_FreshMeasurerFirstFrame/manual_time"]),
     ("ransacPlaneFitting, full grid (19,200 points, 100 candidates)", "box_measure_bench", ["BM_RansacPlaneFittingFullGrid"]),
     ("person counter, console profile, 0 persons", "person_counter_console_bench", ["BM_process/persons:0"]),
     ("person counter, console profile, 4 persons", "person_counter_console_bench", ["BM_process/persons:4"]),
@@ -78,7 +83,7 @@ summary = [
     ("volume measurement (process_frame, measuring, 320x240)", "ground_volume_bench", ["BM_ProcessFrameMeasuring"]),
     ("frame handler on a 640x480 depth frame set", "frontend_bench", ["BM_DepthFrameSet"]),
 ]
-print(f"Per-frame medians, Release build, {cores} cores")
+print(f"Per-frame medians, Release build, {cores} cores, pinned to one core")
 print()
 print("| stage | median per frame |")
 print("|---|---|")

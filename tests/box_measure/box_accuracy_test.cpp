@@ -25,15 +25,11 @@ class BoxAccuracy : public testing::TestWithParam<BoxCase> {
 protected:
     std::vector<uint16_t> render(const BoxMeasurer& m) const {
         const BoxCase& c = GetParam();
-        qvsim::BoxScene scene;
-        scene.box_length_mm = c.length;
-        scene.box_width_mm = c.width;
-        scene.box_height_mm = c.height;
-        scene.box_yaw_deg = c.yaw_deg;
-        scene.camera_tilt_deg = c.tilt_deg;
-        scene.noise_mm = c.noise_mm;
-        scene.dropout_fraction = c.dropout_fraction;
-        return boxtest::render(m, scene, c.seed);
+        // On the stand-in scene's floor, 1200 mm below the camera.
+        return boxtest::render(m,
+                               boxtest::scene_of({c.length, c.width, c.height, 1200, c.yaw_deg,
+                                                  c.tilt_deg, c.noise_mm, c.dropout_fraction}),
+                               c.seed);
     }
     float true_length() const { return std::max(GetParam().length, GetParam().width); }
     float true_width() const { return std::min(GetParam().length, GetParam().width); }

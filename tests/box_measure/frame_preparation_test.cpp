@@ -1,8 +1,11 @@
 // Construction, frame preparation (gradient, spike filter, view, centre mark)
 // and back-projection.
+#include <dirent.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <opencv2/imgproc.hpp>
 
 #include "box_measure/box_measurer.h"
@@ -180,6 +183,63 @@ TEST(PrepareDepthFrame, HandsOutDeepCopies) {
     EXPECT_NE(view.data, m.display_image.data);
     view.setTo(cv::Scalar(10, 20, 30));
     EXPECT_EQ(cv::norm(before, m.display_image, cv::NORM_INF), 0.0);
+}
+
+// The caller's image is rebuilt in place only when nobody else holds it.
+TEST(PrepareDepthFrame, ACallersHeldImageOfAnEarlierFrameStaysAsItWas) {
+    BoxMeasurer m;
+    const std::vector<uint16_t> first = boxframes::render_box(m, qvsim::BoxScene(), 3);
+    cv::Mat view;
+    m.prepare_depth_frame(first.data(), view);
+    const cv::Mat held = view;
+    const cv::Mat held_before = held.clone();
+
+    const std::vector<uint16_t> second = boxframes::flat_frame(900);
+    m.prepare_depth_frame(second.data(), view);
+    EXPECT_NE(view.data, held.data);
+    EXPECT_EQ(cv::norm(held, held_before, cv::NORM_INF), 0.0);
+    EXPECT_EQ(cv::norm(view, m.display_image, cv::NORM_INF), 0.0);
+
+    // Unshared, the caller's buffer is written again, with the new frame.
+    const uint8_t* own = view.data;
+    m.prepare_depth_frame(first.data(), view);
+    EXPECT_EQ(view.data, own);
+    EXPECT_EQ(cv::norm(view, held_before, cv::NORM_INF), 0.0);
+
+    // A caller's image over memory of its own is replaced, not written into.
+    std::vector<uint8_t> outside(static_cast<size_t>(kWidth) * kHeight * 3, 77);
+    cv::Mat wrapped(kHeight, kWidth, CV_8UC3, outside.data());
+    m.prepare_depth_frame(second.data(), wrapped);
+    EXPECT_NE(wrapped.data, outside.data());
+    EXPECT_TRUE(std::all_of(outside.begin(), outside.end(), [](uint8_t v) { return v == 77; }));
+}
+
+int thread_count() {
+    int threads = 0;
+    if (DIR* tasks = opendir("/proc/self/task")) {
+        while (const dirent* entry = readdir(tasks)) threads += entry->d_name[0] != '.';
+        closedir(tasks);
+    }
+    return threads;
+}
+
+// Preparation and back-projection run on the calling thread alone: in a
+// fresh process (the death test's own) they start no worker threads.
+TEST(PrepareDepthFrame, StartsNoWorkerThreads) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            const int before = thread_count();
+            BoxMeasurer m;
+            const std::vector<uint16_t> frame = boxframes::render_box(m, qvsim::BoxScene(), 3);
+            cv::Mat view;
+            for (int i = 0; i < 3; ++i) {
+                m.prepare_depth_frame(frame.data(), view);
+                m.depth_to_points();
+            }
+            std::exit(thread_count() == before && before > 0 ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 TEST(PrepareDepthFrame, ANewFrameLeavesTheLastFramesImagesToTheirHolders) {

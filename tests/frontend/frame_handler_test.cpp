@@ -158,7 +158,7 @@ TEST_F(FrameHandler, ADepthFrameOfAnotherSizeIsShownGreyAndCountedButNotMeasured
     process_frame_data(1, frames.set());
     EXPECT_EQ(frame_counts[1], 2);
     EXPECT_EQ(box_measurer.depth_data, kept);
-    EXPECT_TRUE(same(shown["depth_1"], make_grey_view(small.data(), 320, 240)));
+    EXPECT_TRUE(same(shown["depth_1"], overlay_reference::grey_view(small.data(), 320, 240)));
 }
 
 TEST_F(FrameHandler, TheReadoutShowsTheSampleUnderTheClickOfTheDepthFrameItself) {
@@ -168,7 +168,7 @@ TEST_F(FrameHandler, TheReadoutShowsTheSampleUnderTheClickOfTheDepthFrameItself)
     frames.add(FRAME_TYPE_IR, 64, 48, constant_frame(64, 48, 7))
         .add(FRAME_TYPE_DEPTH, 64, 48, depth);
     process_frame_data(1, frames.set());
-    cv::Mat expected = make_grey_view(depth.data(), 64, 48);
+    cv::Mat expected = overlay_reference::grey_view(depth.data(), 64, 48);
     EXPECT_TRUE(same(shown["depth_1"], expected));
 
     clicked_point = cv::Point(50, 30);

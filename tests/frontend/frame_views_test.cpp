@@ -7,6 +7,7 @@
 
 #include "frontend/frame_handler.h"
 #include "frontend/globals.h"
+#include "geometry/depth_frame.h"
 #include "tests/frontend/overlay_reference.h"
 #include "tests/support/frame_sets.h"
 
@@ -34,7 +35,8 @@ cv::Mat black_view(int width, int height) {
 
 TEST(GreyView, NormalisesByTheFramesOwnRangeIntoThreeEqualChannels) {
     const std::vector<uint16_t> frame{1000, 2000, 3000, 5000};
-    const cv::Mat view = make_grey_view(frame.data(), 2, 2);
+    cv::Mat view;
+    geom::minmax_gray_view(cv::Mat(2, 2, CV_16UC1, const_cast<uint16_t*>(frame.data())), view);
     ASSERT_EQ(view.type(), CV_8UC3);
     ASSERT_EQ(view.size(), cv::Size(2, 2));
     EXPECT_EQ(view.at<cv::Vec3b>(0, 0), cv::Vec3b(0, 0, 0));
@@ -67,12 +69,14 @@ TEST(Views, FramesWithoutPixelsOrWithAnOddYuyvWidthGiveNoPicture) {
     const std::vector<uint8_t> yuyv(32, 100);
     for (const cv::Size size : {cv::Size(0, 4), cv::Size(4, 0), cv::Size(-2, 4), cv::Size(4, -3)}) {
         SCOPED_TRACE(testing::Message() << size);
-        EXPECT_TRUE(make_grey_view(frame.data(), size.width, size.height).empty());
         EXPECT_TRUE(make_ir_view(frame.data(), size.width, size.height).empty());
         EXPECT_TRUE(make_colour_view(yuyv.data(), size.width, size.height).empty());
         EXPECT_TRUE(make_depth_view(frame.data(), size.width, size.height).empty());
     }
     EXPECT_TRUE(make_colour_view(yuyv.data(), 3, 2).empty());
+    cv::Mat grey(2, 2, CV_8UC3);
+    geom::minmax_gray_view(cv::Mat(), grey);
+    EXPECT_TRUE(grey.empty());
 }
 
 TEST(DepthView, OtherSizesAreShownGreyWithoutReachingTheMeasurer) {
@@ -84,9 +88,50 @@ TEST(DepthView, OtherSizesAreShownGreyWithoutReachingTheMeasurer) {
     const std::vector<uint16_t> small = ramp_frame(320, 240, 500);
     const cv::Mat view = make_depth_view(small.data(), 320, 240);
     ASSERT_EQ(view.size(), cv::Size(320, 240));
-    EXPECT_EQ(cv::norm(view, make_grey_view(small.data(), 320, 240), cv::NORM_INF), 0.0);
+    EXPECT_EQ(cv::norm(view, overlay_reference::grey_view(small.data(), 320, 240), cv::NORM_INF),
+              0.0);
     EXPECT_EQ(box_measurer.depth_data, kept);
 }
+
+// The grey picture of frames the measurer does not take, against the
+// library's normalisation, 8-bit conversion and grey to BGR.
+struct GreyCase {
+    const char* name;
+    int width, height;
+    int content;  // 0 zeros, 1 all 65535, 2 random full range, 3 narrow and high, 4 extremes
+};
+
+class GreyViewOfFrames : public testing::TestWithParam<GreyCase> {};
+
+TEST_P(GreyViewOfFrames, IsPixelForPixelTheLibrarysNormalisedView) {
+    const GreyCase c = GetParam();
+    for (uint64_t seed = 1; seed <= 5; ++seed) {
+        cv::RNG rng(seed);
+        std::vector<uint16_t> frame(static_cast<size_t>(c.width) * c.height);
+        for (uint16_t& v : frame) {
+            const int r = rng.uniform(0, 65536);
+            v = static_cast<uint16_t>(c.content == 0   ? 0
+                                      : c.content == 1 ? 65535
+                                      : c.content == 2 ? r
+                                      : c.content == 3 ? 64000 + r % (100 * static_cast<int>(seed))
+                                                       : (r % 2) * 65535);
+        }
+        const cv::Mat view = make_depth_view(frame.data(), c.width, c.height);
+        const cv::Mat expected = overlay_reference::grey_view(frame.data(), c.width, c.height);
+        ASSERT_EQ(view.size(), expected.size());
+        ASSERT_EQ(view.type(), expected.type());
+        EXPECT_EQ(cv::norm(view, expected, cv::NORM_INF), 0.0) << "seed " << seed;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Frames, GreyViewOfFrames,
+    testing::Values(GreyCase{"Zeros", 320, 240, 0}, GreyCase{"AllMax", 320, 240, 1},
+                    GreyCase{"Random", 320, 240, 2}, GreyCase{"NarrowHigh", 320, 240, 3},
+                    GreyCase{"Extremes", 64, 48, 4}, GreyCase{"OddRandom", 37, 23, 2},
+                    GreyCase{"OddNarrowHigh", 41, 17, 3}, GreyCase{"OnePixel", 1, 1, 2},
+                    GreyCase{"ThreePixels", 3, 1, 3}, GreyCase{"WideRandom", 1280, 720, 2}),
+    [](const testing::TestParamInfo<GreyCase>& info) { return info.param.name; });
 
 TEST(DepthView, MeasurableFramesShowThePreparedPictureWithItsCentreMark) {
     const std::vector<uint16_t> frame = constant_frame(640, 480, 0);

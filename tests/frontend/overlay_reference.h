@@ -1,13 +1,26 @@
-// What the frame handler's overlays must look like, drawn independently with
-// the fonts, colours, thicknesses and line types the views are made with.
+// What the frame handler's pictures and overlays must look like, made
+// independently with the library calls, fonts, colours, thicknesses and line
+// types the views are made with.
 #pragma once
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <opencv2/imgproc.hpp>
 #include <string>
 
 namespace overlay_reference {
+
+// The grey picture of a 16-bit frame: min-max normalised to 0..255, converted
+// to 8 bits, grey to BGR.
+inline cv::Mat grey_view(const uint16_t* samples, int width, int height) {
+    const cv::Mat frame(height, width, CV_16UC1, const_cast<uint16_t*>(samples));
+    cv::Mat normalised, grey, view;
+    cv::normalize(frame, normalised, 0, 255, cv::NORM_MINMAX);
+    cv::convertScaleAbs(normalised, grey, 1, 0);
+    cv::cvtColor(grey, view, cv::COLOR_GRAY2BGR);
+    return view;
+}
 
 // The frame-rate text "<first>x<second> fps:<rate>", centred on the top edge.
 inline void draw_rate(cv::Mat& view, const std::string& text) {

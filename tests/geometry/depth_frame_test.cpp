@@ -1,5 +1,6 @@
 // The per-frame passes of geometry/depth_frame against the library calls
-// they stand for, sample for sample, on frames of any content and size.
+// they stand for, sample for sample, on frames of any content and size, and
+// the whole preparation in one read against the same calls one after another.
 #include "geometry/depth_frame.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +9,11 @@
 #include <cstring>
 #include <opencv2/imgproc.hpp>
 #include <vector>
+
+#include "box_measure/box_measurer.h"
+#include "geometry/prepared_frame.h"
+#include "tests/support/box_height_scene.h"
+#include "tests/support/box_measure_frames.h"
 
 namespace {
 
@@ -127,6 +133,61 @@ TEST_P(DepthFramePasses, GreyViewIsTheMinMaxStretchOfTheFrame) {
     }
 }
 
+// The library's own route to the view: spike filter, min-max normalisation,
+// 8-bit conversion, grey to BGR.
+cv::Mat library_view(const cv::Mat& filtered) {
+    cv::Mat stretched, gray, view;
+    cv::normalize(filtered, stretched, 0, 255, cv::NORM_MINMAX, -1, cv::noArray());
+    cv::convertScaleAbs(stretched, gray, 1, 0);
+    cv::cvtColor(gray, view, cv::COLOR_GRAY2BGR);
+    return view;
+}
+
+cv::Mat library_gradient(const cv::Mat& frame) {
+    cv::Mat dx, dy, sum;
+    cv::Sobel(frame, dx, CV_16S, 1, 0, 5, 1, 0, cv::BORDER_DEFAULT);
+    cv::Sobel(frame, dy, CV_16S, 0, 1, 5, 1, 0, cv::BORDER_DEFAULT);
+    cv::absdiff(dx, cv::Scalar::all(0), dx);
+    cv::absdiff(dy, cv::Scalar::all(0), dy);
+    cv::add(dx, dy, sum);
+    return sum;
+}
+
+bool identical(const cv::Mat& a, const cv::Mat& b) {
+    return a.size() == b.size() && a.type() == b.type() && cv::norm(a, b, cv::NORM_INF) == 0.0;
+}
+
+void expect_prepared_as_the_library_gives(std::vector<uint16_t> frame, int width, int height) {
+    const cv::Mat mat(height, width, CV_16UC1, frame.data());
+    cv::Mat filtered;
+    geom::spike_filter(frame.data(), width, height, filtered);
+    std::vector<uint16_t> copy(3, 7);
+    cv::Mat gradient, view, second_view;
+    geom::prepare_frame(frame.data(), width, height, copy, gradient, view, second_view);
+    EXPECT_EQ(copy, frame);
+    EXPECT_TRUE(identical(gradient, library_gradient(mat)));
+    EXPECT_TRUE(identical(view, library_view(filtered)));
+    EXPECT_TRUE(identical(second_view, view));
+    EXPECT_NE(second_view.data, view.data);
+}
+
+TEST_P(DepthFramePasses, PreparationInOneReadGivesWhatTheLibraryCallsGive) {
+    const FrameCase c = GetParam();
+    for (uint64_t seed = 1; seed <= 4; ++seed) {
+        SCOPED_TRACE(testing::Message() << "seed " << seed);
+        std::vector<uint16_t> frame = frame_of(c, seed);
+        // A narrow range high up, where the stretch's rounding is finest.
+        if (seed == 4) {
+            for (uint16_t& v : frame) v = static_cast<uint16_t>(65000 + v % 536);
+        }
+        expect_prepared_as_the_library_gives(frame, c.width, c.height);
+    }
+    expect_prepared_as_the_library_gives(std::vector<uint16_t>(frame_of(c, 1).size(), 0), c.width,
+                                         c.height);
+    expect_prepared_as_the_library_gives(std::vector<uint16_t>(frame_of(c, 1).size(), 65535),
+                                         c.width, c.height);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Frames, DepthFramePasses,
     testing::Values(FrameCase{"FullFrameFullRange", 640, 480, 0},
@@ -137,6 +198,24 @@ INSTANTIATE_TEST_SUITE_P(
                     FrameCase{"OddSize", 37, 23, 0}, FrameCase{"OddSizeExtremes", 41, 17, 2}),
     [](const testing::TestParamInfo<FrameCase>& info) { return info.param.name; });
 
+// Rendered boxes, clean and noisy, small and large, near and far, turned and
+// tilted.
+TEST(DepthFramePasses, PreparationOfRenderedScenesGivesWhatTheLibraryCallsGive) {
+    const BoxMeasurer m;
+    const boxtest::SceneSpec specs[] = {
+        {150, 150, 150, 900, 0, 0, 0, 0},        {400, 300, 250, 1200, 8, 4, 0, 0},
+        {600, 400, 300, 1500, 45, 0, 0, 0},      {250, 250, 400, 1200, 80, 11, 0, 0},
+        {150, 150, 150, 900, 0, 0, 3, 0.01f},    {400, 300, 250, 1200, 8, 4, 1.5f, 0.002f},
+        {600, 400, 300, 1500, 45, 0, 3, 0.005f}, {250, 250, 400, 1200, 80, 11, 3, 0.005f},
+    };
+    uint32_t seed = 1;
+    for (const boxtest::SceneSpec& spec : specs) {
+        SCOPED_TRACE(testing::Message() << "scene " << seed);
+        expect_prepared_as_the_library_gives(
+            boxframes::render_box(m, boxtest::scene_of(spec), seed++), m.width, m.height);
+    }
+}
+
 TEST(DepthFramePasses, AnEmptyOrNegativeSizeGivesEmptyResults) {
     cv::Mat gradient, filtered, view(2, 2, CV_8UC3);
     std::vector<Eigen::Vector3f> points(5);
@@ -144,6 +223,12 @@ TEST(DepthFramePasses, AnEmptyOrNegativeSizeGivesEmptyResults) {
     geom::spike_filter(nullptr, 0, 0, filtered);
     geom::back_project(nullptr, 0, 0, CameraIntrinsics{1, 1, 0, 0}, points);
     geom::minmax_gray_view(filtered, view);
+    std::vector<uint16_t> copy(4);
+    cv::Mat second_view(2, 2, CV_8UC3), prepared(2, 2, CV_8UC3);
+    geom::prepare_frame(nullptr, 0, 5, copy, gradient, prepared, second_view);
+    EXPECT_TRUE(copy.empty());
+    EXPECT_TRUE(prepared.empty());
+    EXPECT_TRUE(second_view.empty());
     EXPECT_TRUE(gradient.empty());
     EXPECT_TRUE(filtered.empty());
     EXPECT_TRUE(points.empty());

@@ -68,6 +68,19 @@ qvsim::BoxScene straight_down_scene(float noise_mm) { return scene_at_tilt(0.0f,
 
 qvsim::BoxScene tilted_scene(float noise_mm) { return scene_at_tilt(20.0f, noise_mm); }
 
+qvsim::BoxScene scene_of(const SceneSpec& spec) {
+    qvsim::BoxScene scene;
+    scene.box_length_mm = spec.length_mm;
+    scene.box_width_mm = spec.width_mm;
+    scene.box_height_mm = spec.height_mm;
+    scene.floor_distance_mm = spec.floor_mm;
+    scene.box_yaw_deg = spec.yaw_deg;
+    scene.camera_tilt_deg = spec.tilt_deg;
+    scene.noise_mm = spec.noise_mm;
+    scene.dropout_fraction = spec.dropout_fraction;
+    return scene;
+}
+
 FixedSeedClock::FixedSeedClock(int64_t seconds) {
     fixed_seconds = seconds;
     geom::set_seed_seconds_source(fixed_source);

@@ -32,6 +32,13 @@ qvsim::BoxScene straight_down_scene(float noise_mm = 0.0f);
 // Camera tilted so that the side face under the lowest top edge shows.
 qvsim::BoxScene tilted_scene(float noise_mm = 0.0f);
 
+// A box of the given size (mm) and yaw (degrees) on the floor floor_mm below a
+// camera tilted by tilt_deg, with depth noise and a share of dropouts.
+struct SceneSpec {
+    float length_mm, width_mm, height_mm, floor_mm, yaw_deg, tilt_deg, noise_mm, dropout_fraction;
+};
+qvsim::BoxScene scene_of(const SceneSpec& spec);
+
 // Keeps the random draws of the plane and line fits repeatable while alive.
 class FixedSeedClock {
 public:
