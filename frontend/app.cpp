@@ -1,16 +1,13 @@
 #include "frontend/app.h"
 
-#include <poll.h>
-#include <termios.h>
-#include <unistd.h>
-
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <opencv2/highgui.hpp>
 #include <thread>
 
 #include "frontend/camera_setup.h"
+#include "frontend/console_keys.h"
 #include "frontend/fps_ticker.h"
 #include "frontend/frame_handler.h"
 #include "frontend/globals.h"
@@ -21,22 +18,6 @@ namespace {
 
 constexpr int kKeyEsc = 27;
 constexpr int kKeyWaitMs = 30;
-
-// Puts a terminal on standard input into unbuffered, silent reading so that a
-// single ESC arrives without Enter; Ctrl+C still interrupts. Restored at exit.
-void make_console_read_keys() {
-    static bool done = false;
-    static termios saved;
-    if (done) return;
-    done = true;
-    if (!isatty(STDIN_FILENO) || tcgetattr(STDIN_FILENO, &saved) != 0) return;
-    termios keys = saved;
-    keys.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
-    keys.c_cc[VMIN] = 0;
-    keys.c_cc[VTIME] = 0;
-    if (tcsetattr(STDIN_FILENO, TCSANOW, &keys) == 0)
-        std::atexit([] { tcsetattr(STDIN_FILENO, TCSANOW, &saved); });
-}
 
 }  // namespace
 
@@ -111,25 +92,24 @@ void stop_streams(RunState& run) {
 
 int wait_key_or_console(int delay_ms) {
     const auto start = std::chrono::steady_clock::now();
-    const int key = cv::waitKey(delay_ms);
+    const auto end = start + std::chrono::milliseconds(std::max(0, delay_ms));
+    const int key = cv::waitKeyEx(delay_ms);
     if (key != -1) return key;
-    // With no window open waitKey returns at once: keep the turn at its length
-    // and let a console ESC count instead of spinning a core. Commands are
-    // typed into the windows; other console keys are dropped.
-    const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(
-                           std::chrono::steady_clock::now() - start)
-                           .count();
-    const int remaining = std::max(0, delay_ms - static_cast<int>(spent));
-    if (isatty(STDIN_FILENO)) {
-        make_console_read_keys();
-        pollfd console{STDIN_FILENO, POLLIN, 0};
-        if (poll(&console, 1, remaining) > 0 && (console.revents & POLLIN)) {
-            unsigned char c = 0;
-            if (read(STDIN_FILENO, &c, 1) == 1 && c == kKeyEsc) return kKeyEsc;
+    // While a window is open waitKeyEx takes its whole delay; it returns at
+    // once only when there is none, and then ESC can come from the console
+    // alone. With windows open the terminal is left as it is.
+    const auto now = std::chrono::steady_clock::now();
+    if (now - start < (end - start) / 2) {
+        const auto remaining = std::chrono::duration_cast<std::chrono::milliseconds>(end - now);
+        if (wait_for_console_esc(static_cast<int>(remaining.count()))) {
+            restore_console();
+            return kKeyEsc;
         }
-    } else if (remaining > 0) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(remaining));
+    } else {
+        restore_console();
     }
+    // Keep the turn at its length rather than spin a core.
+    std::this_thread::sleep_until(end);
     return -1;
 }
 
@@ -155,5 +135,6 @@ int run_rangebench(const KeySource& wait_key) {
     fflush(stdout);
     while (wait_key(kKeyWaitMs) != kKeyEsc) {
     }
+    restore_console();
     return 0;
 }

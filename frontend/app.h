@@ -9,9 +9,9 @@
 // run_rangebench a scripted source instead of the keyboard.
 using KeySource = std::function<int(int delay_ms)>;
 
-// cv::waitKey, but a turn always lasts its delay, and ESC typed on the
-// console (when standard input is a terminal) is seen too, so the program can
-// be ended with no window open.
+// cv::waitKeyEx (full key codes), but a turn always lasts its delay, and with
+// no window open a lone ESC typed on the console is seen too, so the program
+// can be ended then (see console_keys.h for when the terminal is touched).
 int wait_key_or_console(int delay_ms);
 
 // Reads the device list and makes the per-run arrays; false when the list

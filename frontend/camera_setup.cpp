@@ -5,6 +5,7 @@
 #include <opencv2/highgui.hpp>
 #include <vector>
 
+#include "frontend/device_windows.h"
 #include "frontend/frame_handler.h"
 #include "frontend/globals.h"
 #include "quorvale/quorvale_sdk.h"
@@ -13,10 +14,15 @@ void print_error_code(std::string label, int code) {
     printf("%s errorcode:%d\n", label.c_str(), code);
 }
 
-std::string window_name(const char* format, int number) {
-    char buffer[16];
-    snprintf(buffer, sizeof(buffer), format, number);
-    return buffer;
+bool apply_resolution_settings(uint32_t device_id, const std::vector<ResolutionSetting>& settings) {
+    for (const ResolutionSetting& setting : settings) {
+        const int result = SetFrameResolution(device_id, setting.frame_type, setting.code);
+        if (result != 0) {
+            print_error_code(setting.label, result);
+            return false;
+        }
+    }
+    return true;
 }
 
 void text_query(const std::function<int(int*, char*)>& call, const char* first_label,
@@ -76,12 +82,6 @@ void print_supported_frames(uint32_t id) {
     }
 }
 
-struct ResolutionSetting {
-    int frame_type;
-    int code;
-    const char* label;
-};
-
 struct StreamPlan {
     std::vector<ResolutionSetting> settings;
     int stream_type;  // 0: the device type gets no stream
@@ -116,13 +116,7 @@ void start_stream(RunState& run, int device_index) {
     const uint32_t id = record.device_id;
     const StreamPlan plan = stream_plan(record.device_type);
     if (plan.stream_type == 0) return;
-    for (const ResolutionSetting& setting : plan.settings) {
-        const int result = SetFrameResolution(id, setting.frame_type, setting.code);
-        if (result != 0) {
-            print_error_code(setting.label, result);
-            return;
-        }
-    }
+    if (!apply_resolution_settings(id, plan.settings)) return;
     const int result = StartStreaming(id, plan.stream_type);
     if (result != 0) {
         print_error_code("StartStreaming", result);
@@ -185,20 +179,15 @@ void create_stream_windows(int device_index, int stream_type, bool destroy_previ
     const int number = device_index + 1;
 
     if (destroy_previous) {
-        for (const char* format : set.destroyed_first) {
-            // A window that was never made is fine to name here.
-            try {
-                cv::destroyWindow(window_name(format, number));
-            } catch (const cv::Exception&) {
-            }
-        }
+        for (const char* format : set.destroyed_first) close_window(window_name(format, number));
     }
     for (const char* format : set.created) {
         const std::string name = window_name(format, number);
+        if (name.empty()) continue;
         const bool depth_window = std::string(format) == "depth_%d";
         const int flags = depth_window && stream_type == STREAM_TYPE_DEPTH ? cv::WINDOW_NORMAL
                                                                            : cv::WINDOW_AUTOSIZE;
-        cv::namedWindow(name, flags);
+        open_window(name, flags);
         if (depth_window &&
             (stream_type == STREAM_TYPE_DEPTH || stream_type == STREAM_TYPE_DEPTH_IR))
             cv::setMouseCallback(name, on_depth_mouse, nullptr);

@@ -24,6 +24,18 @@ void text_query(const std::function<int(int*, char*)>& call, const char* first_l
 std::vector<int> list_query(const std::function<int(int*, int*)>& call, const char* first_label,
                             const char* second_label);
 
+// One resolution setting: SetFrameResolution(frame type, code), reported
+// with `label` when it fails.
+struct ResolutionSetting {
+    int frame_type;
+    int code;
+    const char* label;
+};
+
+// Applies the settings in order; the first failure is reported with its
+// label and ends the run (false).
+bool apply_resolution_settings(uint32_t device_id, const std::vector<ResolutionSetting>& settings);
+
 // Prints the library version ("SDKVersion:...") when it can be read.
 void print_sdk_version();
 
@@ -35,7 +47,3 @@ void set_up_device(RunState& run, int device_index);
 // Makes the windows of `stream_type` for one device, destroying those of the
 // preceding stream type first when `destroy_previous` is set.
 void create_stream_windows(int device_index, int stream_type, bool destroy_previous);
-
-// Formats a per-device window name the way every window of the program is
-// named: into 16 bytes, so an id too long for the buffer is cut.
-std::string window_name(const char* format, int number);

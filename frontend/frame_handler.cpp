@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "frontend/device_windows.h"
 #include "frontend/globals.h"
 #include "frontend/raw_frame_saver.h"
 #include "geometry/depth_frame.h"
@@ -23,17 +24,9 @@ ShowObserver show_observer = nullptr;
 const cv::Scalar kRateColour(0, 255, 255);
 const cv::Scalar kReadoutColour(255, 255, 255);
 
-// Window names are at most 15 characters; a device id too long for that
-// would cut the name into another device's window name, so such a name is
-// refused instead.
-bool format_window_name(char (&name)[16], const char* format, uint32_t device_id) {
-    const int length = std::snprintf(name, sizeof(name), format, static_cast<int>(device_id));
-    return length > 0 && length < static_cast<int>(sizeof(name));
-}
-
 void show_in_device_window(const char* format, uint32_t device_id, const cv::Mat& image) {
-    char name[16];
-    if (format_window_name(name, format, device_id)) show_in_window(name, image);
+    const std::string name = window_name(format, static_cast<int>(device_id));
+    if (!name.empty()) show_in_window(name.c_str(), image);
 }
 
 // Bytes a frame takes in the sample buffer; a frame without pixels takes none.
@@ -155,6 +148,8 @@ void process_registered(uint32_t device_id, const FrameSet& set) {
     frame_counts[device_id] += 1;
 
     cv::Mat view = make_registered_depth_view(device_id, out_depth.data(), w, h);
+    // Height first here, width first on the raw view: each view has always
+    // been labelled that way, and users read the two as they are.
     draw_fps_overlay(view, h, w, shown_rate(device_id));
     show_in_device_window("RGBD_depth_%d", device_id, view);
     show_in_device_window("RGBD_RGB_%d", device_id, cv::Mat(h, w, CV_8UC3, out_rgb.data()));
@@ -187,6 +182,7 @@ void show_in_window(const char* name, cv::Mat image) {
     if (show_observer != nullptr) show_observer(name, image);
     try {
         cv::imshow(name, image);
+        fit_window_to_first_image(name, image);
     } catch (const cv::Exception&) {
     }
 }
@@ -245,6 +241,8 @@ void draw_fps_overlay(cv::Mat& view, int first, int second, int rate) {
     int baseline = 0;
     const cv::Size size = cv::getTextSize(text, font, scale, thickness, &baseline);
     const cv::Point origin(view.cols / 2 - size.width / 2, size.height);
+    // Line type 2 is none of OpenCV's named types; it draws plain lines, not
+    // anti-aliased ones, and the overlay has always been drawn with it.
     cv::putText(view, text, origin, font, scale, kRateColour, thickness, 2);
 }
 

@@ -47,12 +47,6 @@ const Toggle kTrailFilterToggle{GetTrailFilter,
                                 "GetTrailFilter success, bFilter = %d\n",
                                 "SetTrailFilter success, bFilter = %d\n"};
 
-struct Resolution {
-    int frame_type;
-    int code;
-    const char* label;
-};
-
 // The devices a command walks: the listed ones the run state holds records for.
 int listed_devices(const RunState& run) {
     return std::max(0, std::min(run.device_count, static_cast<int>(run.device_records.size())));
@@ -141,20 +135,17 @@ void change_streaming(uint32_t id, int stream_type) {
     if (result != 0) print_error_code("ChangeFrameResolution ChangeStreaming", result);
 }
 
-void set_resolution_reported(uint32_t id, const Resolution& setting) {
-    const int result = SetFrameResolution(id, setting.frame_type, setting.code);
-    if (result != 0) print_error_code(setting.label, result);
-}
-
 // Keys h and l: every step runs whatever the ones before it returned.
 void change_resolution(const DeviceRecord& record, bool high) {
     const uint32_t id = record.device_id;
-    const Resolution depth =
-        high ? Resolution{FRAME_TYPE_DEPTH, RESOLUTION_CODE_2, "ChangeFrameResolution Depth High"}
-             : Resolution{FRAME_TYPE_DEPTH, RESOLUTION_CODE_1, "ChangeFrameResolution Depth Low"};
-    const Resolution colour =
-        high ? Resolution{FRAME_TYPE_RGB, RESOLUTION_CODE_4, "ChangeFrameResolution RGB High"}
-             : Resolution{FRAME_TYPE_RGB, RESOLUTION_CODE_2, "ChangeFrameResolution RGB Low"};
+    const ResolutionSetting depth = high ? ResolutionSetting{FRAME_TYPE_DEPTH, RESOLUTION_CODE_2,
+                                                             "ChangeFrameResolution Depth High"}
+                                         : ResolutionSetting{FRAME_TYPE_DEPTH, RESOLUTION_CODE_1,
+                                                             "ChangeFrameResolution Depth Low"};
+    const ResolutionSetting colour =
+        high
+            ? ResolutionSetting{FRAME_TYPE_RGB, RESOLUTION_CODE_4, "ChangeFrameResolution RGB High"}
+            : ResolutionSetting{FRAME_TYPE_RGB, RESOLUTION_CODE_2, "ChangeFrameResolution RGB Low"};
 
     const auto stream = stream_types.find(id);
     if (stream == stream_types.end()) return;
@@ -162,12 +153,12 @@ void change_resolution(const DeviceRecord& record, bool high) {
         case DEVICE_TYPE_1:
         case DEVICE_TYPE_2:
             if (stream->second == STREAM_TYPE_RGBD) return;
-            set_resolution_reported(id, depth);
-            set_resolution_reported(id, colour);
+            apply_resolution_settings(id, {depth});
+            apply_resolution_settings(id, {colour});
             change_streaming(id, stream->second);
             break;
         case DEVICE_TYPE_3:
-            set_resolution_reported(id, depth);
+            apply_resolution_settings(id, {depth});
             change_streaming(id, stream->second);
             break;
         default:
@@ -199,7 +190,7 @@ int next_stream_type(int device_type, int current) {
 }
 
 // The resolution settings applied on entering `stream_type`, at most two.
-std::vector<Resolution> settings_on_entering(int device_type, int stream_type) {
+std::vector<ResolutionSetting> settings_on_entering(int device_type, int stream_type) {
     const char* raw_label = "SetFrameResolution RAW";
     switch (device_type) {
         case DEVICE_TYPE_1:
@@ -239,13 +230,7 @@ void next_stream(const RunState& run, int index) {
     // The new type is kept even when a setting fails, so the next key s goes
     // on from it.
     stream->second = static_cast<StreamType>(next);
-    for (const Resolution& setting : settings_on_entering(record.device_type, next)) {
-        const int result = SetFrameResolution(id, setting.frame_type, setting.code);
-        if (result != 0) {
-            print_error_code(setting.label, result);
-            return;
-        }
-    }
+    if (!apply_resolution_settings(id, settings_on_entering(record.device_type, next))) return;
     const int result = ChangeStreaming(id, next);
     if (result != 0) {
         print_error_code("ChangeFrameResolution ChangeStreaming", result);

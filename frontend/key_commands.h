@@ -6,10 +6,11 @@
 
 #include "frontend/run_state.h"
 
-// Carries out the command of `key` (a code as cv::waitKey returns it) on
-// every device: a, b, c, d, f, h, i, l, m, p, q, s, t, u, v. Upper-case
+// Carries out the command of `key` (the full code, as cv::waitKeyEx returns
+// it) on every device: a, b, c, d, f, h, i, l, m, p, q, s, t, u, v. Upper-case
 // letters and every other code, ESC included, do nothing here; ESC belongs
-// to the main loop.
+// to the main loop. Non-character keys (Insert, arrows, function keys) have
+// codes beyond the letters and so select nothing.
 void run_key_command(int key, RunState& run);
 
 // Reads the intrinsics of `device_id`; on success prints fx fy cx cy

@@ -26,6 +26,10 @@ for _ in $(seq 1 150); do
 done
 [ -n "$win" ] || fail "no depth_1 window"
 sleep 2
+# The resizable depth window opens showing its 640x480 picture whole.
+geometry=$(xdotool getwindowgeometry "$win" | sed -n 's/.*Geometry: //p')
+[ "${geometry%x*}" -ge 640 ] && [ "${geometry#*x}" -ge 480 ] ||
+  fail "depth_1 is ${geometry}, smaller than its 640x480 picture"
 # A left click into the depth view selects a pixel, which is echoed.
 xdotool mousemove --window "$win" 40 30 click 1
 sleep 0.5

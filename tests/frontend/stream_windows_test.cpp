@@ -2,6 +2,7 @@
 #include <set>
 
 #include "frontend/camera_setup.h"
+#include "frontend/device_windows.h"
 #include "tests/frontend/startup_harness.h"
 
 namespace {
@@ -73,7 +74,14 @@ TEST_F(StartupTest, WindowNamesFollowTheDeviceIndexAndFitSixteenBytes) {
     create_stream_windows(1, 2, false);
     EXPECT_TRUE(window_exists("depth_2"));
     EXPECT_EQ(window_name("RGBD_depth_%d", 9999), "RGBD_depth_9999");
-    EXPECT_EQ(window_name("RGBD_depth_%d", 123456), "RGBD_depth_1234");
+    // Cut, the name would be device 1234's window: it is refused instead.
+    EXPECT_EQ(window_name("RGBD_depth_%d", 123456), "");
+}
+
+TEST_F(StartupTest, ANameTooLongForSixteenBytesMakesNoWindow) {
+    create_stream_windows(123455, 7, false);
+    EXPECT_FALSE(window_exists("RGBD_depth_1234"));
+    EXPECT_TRUE(window_exists("RGBD_RGB_123456"));
 }
 
 }  // namespace

@@ -1,0 +1,63 @@
+#include "frontend/device_windows.h"
+
+#include <opencv2/highgui/highgui_c.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <opencv2/highgui.hpp>
+#include <set>
+
+namespace {
+
+// Resizable windows made and not yet shown a picture. A resizable window
+// opens at the toolkit's own default size, which shrinks the picture.
+std::set<std::string>& windows_awaiting_first_image() {
+    static std::set<std::string> names;
+    return names;
+}
+
+}  // namespace
+
+std::string window_name(const char* format, int number) {
+    char name[16];
+    const int length = std::snprintf(name, sizeof(name), format, number);
+    if (length <= 0 || length >= static_cast<int>(sizeof(name))) return std::string();
+    return name;
+}
+
+void open_window(const std::string& name, int flags) {
+    if (name.empty()) return;
+    const bool existed = cvGetWindowHandle(name.c_str()) != nullptr;
+    cv::namedWindow(name, flags);
+    if (existed) return;
+    if ((flags & cv::WINDOW_AUTOSIZE) == 0) {
+        windows_awaiting_first_image().insert(name);
+    } else {
+        windows_awaiting_first_image().erase(name);
+    }
+}
+
+void close_window(const std::string& name) {
+    if (name.empty()) return;
+    windows_awaiting_first_image().erase(name);
+    try {
+        cv::destroyWindow(name);
+    } catch (const cv::Exception&) {
+    }
+}
+
+void fit_window_to_first_image(const std::string& name, const cv::Mat& image) {
+    if (image.empty() || windows_awaiting_first_image().erase(name) == 0) return;
+    try {
+        cv::resizeWindow(name, image.cols, image.rows);
+        // The size given is the whole window's; tool and status bars take
+        // part of it, so grow the window by what the picture fell short.
+        const cv::Rect shown = cv::getWindowImageRect(name);
+        if (shown.width > 0 && shown.height > 0 &&
+            (shown.width < image.cols || shown.height < image.rows)) {
+            cv::resizeWindow(name, image.cols + std::max(0, image.cols - shown.width),
+                             image.rows + std::max(0, image.rows - shown.height));
+        }
+    } catch (const cv::Exception&) {
+    }
+}
