@@ -188,7 +188,7 @@ TEST(PrepareDepthFrame, HandsOutDeepCopies) {
 // The caller's image is rebuilt in place only when nobody else holds it.
 TEST(PrepareDepthFrame, ACallersHeldImageOfAnEarlierFrameStaysAsItWas) {
     BoxMeasurer m;
-    const std::vector<uint16_t> first = boxframes::render_box(m, qvsim::BoxScene(), 3);
+    const std::vector<uint16_t> first = boxtest::render(m, qvsim::BoxScene(), 3);
     cv::Mat view;
     m.prepare_depth_frame(first.data(), view);
     const cv::Mat held = view;
@@ -231,7 +231,7 @@ TEST(PrepareDepthFrame, StartsNoWorkerThreads) {
         {
             const int before = thread_count();
             BoxMeasurer m;
-            const std::vector<uint16_t> frame = boxframes::render_box(m, qvsim::BoxScene(), 3);
+            const std::vector<uint16_t> frame = boxtest::render(m, qvsim::BoxScene(), 3);
             cv::Mat view;
             for (int i = 0; i < 3; ++i) {
                 m.prepare_depth_frame(frame.data(), view);

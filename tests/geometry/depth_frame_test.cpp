@@ -212,7 +212,7 @@ TEST(DepthFramePasses, PreparationOfRenderedScenesGivesWhatTheLibraryCallsGive) 
     for (const boxtest::SceneSpec& spec : specs) {
         SCOPED_TRACE(testing::Message() << "scene " << seed);
         expect_prepared_as_the_library_gives(
-            boxframes::render_box(m, boxtest::scene_of(spec), seed++), m.width, m.height);
+            boxtest::render(m, boxtest::scene_of(spec), seed++), m.width, m.height);
     }
 }
 
