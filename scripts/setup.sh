@@ -32,7 +32,8 @@ configure_and_build() {
   cmake --build "$dir" -j"$(nproc)"
 }
 
-# Starts Xvfb on a free display when there is none; sets DISPLAY.
+# Starts Xvfb on a free display when there is none; sets DISPLAY. Fails when
+# the server does not come up.
 ensure_display() {
   # The GUI toolkit wants a private runtime folder; root's session may have none.
   if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
@@ -43,16 +44,28 @@ ensure_display() {
   if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then
     return 0
   fi
-  local n=99
-  while [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; do n=$((n + 1)); done
-  Xvfb ":$n" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
+  # -displayfd: the server takes the first free display number itself and
+  # writes it once it accepts clients, so two runs side by side never share
+  # one and nothing connects too early. -noreset: by default the server
+  # resets whenever its last client leaves, and a test process that connects
+  # during that reset cannot open its windows and aborts.
+  local number_file
+  number_file=$(mktemp)
+  Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -noreset 3>"$number_file" >/dev/null 2>&1 &
   XVFB_PID=$!
-  export DISPLAY=":$n"
-  for _ in $(seq 1 50); do
-    xdpyinfo >/dev/null 2>&1 && break
-    sleep 0.1
-  done
   trap 'kill $XVFB_PID 2>/dev/null || true' EXIT
+  local waited=0
+  until [ -s "$number_file" ]; do
+    if ! kill -0 "$XVFB_PID" 2>/dev/null || [ "$waited" -ge 600 ]; then
+      echo "Xvfb did not start" >&2
+      rm -f "$number_file"
+      return 1
+    fi
+    sleep 0.1
+    waited=$((waited + 1))
+  done
+  export DISPLAY=":$(head -n 1 "$number_file")"
+  rm -f "$number_file"
 }
 
 REPO_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"

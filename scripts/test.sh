@@ -10,10 +10,7 @@ configure_and_build "$REPO_ROOT/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
 ensure_display
 export QT_QPA_PLATFORM=xcb
 
-# A test that fails is run once more before it counts as failed: a GUI test
-# process has been seen to abort once, under a fully loaded machine, and pass
-# on every rerun. Every first failure is still printed.
-CTEST_ARGS=(--output-on-failure -j"$(nproc)" --repeat until-pass:2)
+CTEST_ARGS=(--output-on-failure -j"$(nproc)")
 
 echo "== tests"
 (cd "$REPO_ROOT/build" && ctest "${CTEST_ARGS[@]}" --timeout 600)
