@@ -1,3 +1,5 @@
+// Per-frame preparation: the kept depth copy, the grey view of the
+// spike-filtered frame, and every pixel back-projected to a camera-space point.
 #include <opencv2/core.hpp>
 
 #include "geometry/depth_frame.h"

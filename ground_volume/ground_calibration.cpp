@@ -1,3 +1,5 @@
+// Floor calibration: one least-squares fit per frame, reset when two
+// successive normals disagree, averaged into the floor plane once enough agree.
 #include <iostream>
 #include <ostream>
 #include <string>

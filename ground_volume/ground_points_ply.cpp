@@ -1,3 +1,5 @@
+// Export of the calibration frame's points as an ASCII PLY file, the points
+// near the floor in red.
 #include <cmath>
 #include <iostream>
 #include <sstream>

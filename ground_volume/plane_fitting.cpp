@@ -1,3 +1,5 @@
+// Plane fits on the selected points (least squares and RANSAC), selection of
+// the points near a plane, and the connected region around the middle.
 #include <iostream>
 #include <opencv2/core.hpp>
 

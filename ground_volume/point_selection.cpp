@@ -1,3 +1,5 @@
+// Calibration points: every second pixel of the middle third of the view that
+// lies inside the measured region, with the corner marks drawn into the view.
 #include <iostream>
 #include <opencv2/imgproc.hpp>
 

@@ -1,3 +1,5 @@
+// Volume and occupancy over the floor: height times pixel area summed inside
+// the region, printed and drawn into the view.
 #include <cmath>
 #include <iomanip>
 #include <iostream>

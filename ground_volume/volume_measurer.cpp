@@ -1,3 +1,5 @@
+// Construction with the built-in 320x240 intrinsics, and the per-frame driver
+// that calibrates the floor first and measures once it is calibrated.
 #include "ground_volume/volume_measurer.h"
 
 VolumeMeasurer::VolumeMeasurer()
