@@ -2,9 +2,13 @@
 // compiled twice, for plain x86-64 and for AVX2, and the loader picks the
 // one the processor runs. AVX2 brings wider integer and float lanes but no
 // fused multiply-add, so both builds compute the very same values.
+// GEOM_NO_PIXEL_LOOP_CLONES (RANGEBENCH_PIXEL_LOOP_CLONES=OFF) keeps only the
+// plain build, so that its tests run on an AVX2 machine too.
 #pragma once
 
-#if defined(__x86_64__) && defined(__GNUC__) && defined(__linux__)
+#if defined(GEOM_NO_PIXEL_LOOP_CLONES)
+#define GEOM_PIXEL_LOOP
+#elif defined(__x86_64__) && defined(__GNUC__) && defined(__linux__)
 #define GEOM_PIXEL_LOOP __attribute__((target_clones("avx2", "default")))
 #else
 #define GEOM_PIXEL_LOOP
