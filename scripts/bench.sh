@@ -17,7 +17,7 @@ rm -rf "$results"
 mkdir -p "$results"
 reps="${BENCH_REPETITIONS:-5}"
 cpu="${BENCH_CPU:-$(( $(nproc) - 1 ))}"
-for exe in $(find "$build/bench" -type f -executable -name '*bench*' -o -type f -executable -name 'person_counter_busy_*' | sort); do
+for exe in $(find "$build/bench" -type f -executable -name '*_bench' | sort); do
   name=$(basename "$exe")
   echo "running $name" >&2
   (cd "$results" && taskset -c "$cpu" "$exe" --benchmark_repetitions="$reps" --benchmark_report_aggregates_only=true \
@@ -78,8 +78,8 @@ summary = [
     ("person counter, console profile, 4 persons", "person_counter_console_bench", ["BM_process/persons:4"]),
     ("person counter, library profile, 0 persons", "person_counter_library_bench", ["BM_process/persons:0"]),
     ("person counter, library profile, 4 persons", "person_counter_library_bench", ["BM_process/persons:4"]),
-    ("person counter, console profile, 4 walkers", "person_counter_busy_console", ["BM_ProcessFourWalkers"]),
-    ("person counter, library profile, 4 walkers", "person_counter_busy_library", ["BM_ProcessFourWalkers"]),
+    ("person counter, console profile, 4 walkers", "person_counter_console_bench", ["BM_ProcessFourWalkers"]),
+    ("person counter, library profile, 4 walkers", "person_counter_library_bench", ["BM_ProcessFourWalkers"]),
     ("volume measurement (process_frame, measuring, 320x240)", "ground_volume_bench", ["BM_ProcessFrameMeasuring"]),
     ("frame handler on a 640x480 depth frame set", "frontend_bench", ["BM_DepthFrameSet"]),
 ]

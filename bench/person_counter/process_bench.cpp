@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "bench/person_counter/frame_ring.h"
 #include "person_counter/interface.h"
 #include "tests/support/person_scene.h"
 
@@ -22,21 +23,16 @@ std::vector<person_scene::Person> persons_in_view(int n) {
 
 void BM_process(benchmark::State& state) {
     const auto spec = person_scene::profile_spec();
-    const std::vector<std::uint16_t> scene =
-        person_scene::render(spec, persons_in_view(static_cast<int>(state.range(0))));
+    bench::FrameRing frames(
+        {person_scene::render(spec, persons_in_view(static_cast<int>(state.range(0))))});
     static Interface* counter = Interface::CreateInterface();
-    std::vector<std::uint16_t> frame = scene;
     int in = 0;
     int out = 0;
 #if defined(PERSON_COUNTER_CONSOLE)
     cv::Mat view;
 #endif
     for (auto _ : state) {
-        // The library profile marks the frame it is given: start each
-        // iteration from the clean scene.
-        state.PauseTiming();
-        frame = scene;
-        state.ResumeTiming();
+        std::vector<std::uint16_t>& frame = frames.next(state);
 #if defined(PERSON_COUNTER_CONSOLE)
         benchmark::DoNotOptimize(counter->process(frame.data(), in, out, view));
 #else
@@ -49,5 +45,3 @@ void BM_process(benchmark::State& state) {
 BENCHMARK(BM_process)->ArgName("persons")->Arg(0)->Arg(1)->Arg(4)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
-
-BENCHMARK_MAIN();

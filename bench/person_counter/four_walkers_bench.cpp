@@ -5,12 +5,13 @@
 #include <algorithm>
 #include <vector>
 
+#include "bench/person_counter/frame_ring.h"
 #include "tests/support/person_counter_probe.h"
 #include "tests/support/person_walk.h"
 
 namespace {
 
-using Frame = std::vector<std::uint16_t>;
+using bench::Frame;
 
 // Two lanes, two persons in each, one lane walking down and one up at a
 // typical pace; a person who reaches the far end of the view comes back in at
@@ -34,21 +35,15 @@ std::vector<Frame> busy_frames() {
     return out;
 }
 
-void run(benchmark::State& state, const std::vector<Frame>& frames) {
+void run(benchmark::State& state, const std::vector<Frame>& sequence) {
     auto counter = person_probe::make_counter();
-    Frame work;
-    size_t next = 0;
+    bench::FrameRing frames(sequence);
     double boxes = 0;
     for (auto _ : state) {
-        // The library profile marks head borders into the frame it is given.
-        state.PauseTiming();
-        work = frames[next];
-        next = (next + 1) % frames.size();
-        state.ResumeTiming();
-        benchmark::DoNotOptimize(person_probe::run_frame(*counter, work));
+        benchmark::DoNotOptimize(person_probe::run_frame(*counter, frames.next(state)));
         boxes += counter->head_rect_count;
     }
-    state.counters["frames"] = static_cast<double>(frames.size());
+    state.counters["frames"] = static_cast<double>(frames.sequence_length());
     state.counters["head_boxes"] = boxes / std::max<double>(1.0, state.iterations());
 }
 
@@ -67,5 +62,3 @@ BENCHMARK(BM_ProcessFourWalkers)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ProcessEmptyFloor)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
-
-BENCHMARK_MAIN();
