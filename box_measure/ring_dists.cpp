@@ -8,6 +8,7 @@
 
 #include "box_measure/box_measurer.h"
 #include "box_measure/image_projection.h"
+#include "geometry/plane_coordinate.h"
 #include "geometry/polygon_inside.h"
 
 namespace {
@@ -94,7 +95,7 @@ void collect_ring(BoxMeasurer& m, const std::vector<cv::Point>& outer_polygon,
                 static_cast<size_t>(r) * static_cast<size_t>(m.width) + static_cast<size_t>(c);
             if (index >= m.all_points.size()) continue;
             const Eigen::Vector3f& p = m.all_points[index];
-            const float v = n.x() * p.x() + n.y() * p.y() + n.z() * p.z();
+            const float v = geom::normal_coordinate(n, p);
             if (low < v && v < high) {
                 m.dists.push_back(v);
                 m.dist_pixels.emplace_back(r, c);

@@ -9,6 +9,7 @@
 
 #include "box_measure/box_measurer.h"
 #include "box_measure/image_projection.h"
+#include "geometry/plane_coordinate.h"
 
 namespace {
 
@@ -119,8 +120,7 @@ bool BoxMeasurer::estimate_side_height(const int& lowest_index, const int& secon
             Eigen::Vector3f x2;
             complete = point_at(interpolate(a1, a2, t), x1) && point_at(interpolate(b1, b2, t), x2);
             if (!complete) break;
-            const Eigen::Vector3f step = x2 - x1;
-            pass_steps[k - 1] = n.x() * step.x() + n.y() * step.y() + n.z() * step.z();
+            pass_steps[k - 1] = geom::normal_coordinate(n, x2 - x1);
             pass_near[k - 1] = to_cv(x1);
         }
         // A sample outside the frame or without depth leaves the pass
@@ -152,7 +152,7 @@ bool BoxMeasurer::estimate_side_height(const int& lowest_index, const int& secon
     std::cout << " temp_height:    ";
     float sum = 0.0f;
     for (const cv::Point3f& x : near_points) {
-        const float temp_height = n.x() * x.x + n.y() * x.y + n.z() * x.z + plane.d;
+        const float temp_height = geom::signed_plane_distance(plane, x);
         sum += temp_height;
         std::cout << temp_height << "  ";
     }

@@ -27,7 +27,7 @@ bool fit_plane_eigen(const std::vector<Eigen::Vector3f>& points, Eigen::Vector3f
         return false;
     }
     normal = solver.eigenvectors().col(0);
-    d = -normal.dot(centroid);
+    d = -normal_coordinate(normal, centroid);
     if (d > 0) {
         normal = -normal;
         d = -d;
@@ -149,7 +149,7 @@ bool ransac_plane_search(const std::vector<Eigen::Vector3f>& points, int iterati
         const float length_sq = n.squaredNorm();
         if (length_sq > 0) n /= std::sqrt(length_sq);
         if (n.z() == 0) continue;
-        float d = -n.dot(p0);
+        float d = -normal_coordinate(n, p0);
         if (n.z() < 0) {
             n = -n;
             d = -d;

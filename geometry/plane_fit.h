@@ -2,20 +2,13 @@
 #pragma once
 
 #include <Eigen/Core>
-#include <cmath>
 #include <cstddef>
 #include <vector>
 
 #include "geometry/measure_records.h"
+#include "geometry/plane_coordinate.h"
 
 namespace geom {
-
-// |n . (x, y, z) + d|, the dot product summed as Eigen sums a 3-vector's,
-// x-term + (y-term + z-term): bit for bit the value of
-// std::fabs(n.dot(p) + d), for points kept as coordinate columns.
-inline float plane_distance(const Eigen::Vector3f& n, float d, float x, float y, float z) {
-    return std::fabs(n.x() * x + (n.y() * y + n.z() * z) + d);
-}
 
 // Least-squares plane: normal = eigenvector of the smallest eigenvalue of the
 // scatter matrix, d = -normal . centroid, flipped so that d <= 0. Prints

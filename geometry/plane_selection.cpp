@@ -4,6 +4,7 @@
 #include <cmath>
 #include <opencv2/imgproc.hpp>
 
+#include "geometry/plane_coordinate.h"
 #include "geometry/polygon_inside.h"
 
 namespace geom {
@@ -29,7 +30,7 @@ size_t select_points_by_plane(const std::vector<Eigen::Vector3f>& all_points, in
     for (int r = 0; r < height; r += step) {
         for (int c = 0; c < width; c += step) {
             const Eigen::Vector3f& p = all_points[static_cast<size_t>(r) * width + c];
-            if (std::fabs(plane.normal.dot(p) + plane.d) < threshold) {
+            if (std::fabs(signed_plane_distance(plane, p)) < threshold) {
                 pixels.push_back(stored_pixel(r, c, order));
                 points.push_back(p);
             }

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "file_io/replace_file.h"
+#include "geometry/plane_coordinate.h"
 #include "ground_volume/volume_measurer.h"
 
 namespace {
@@ -28,7 +29,7 @@ void VolumeMeasurer::save_ground_points_ply(const std::vector<Eigen::Vector3f>& 
          << "end_header\n";
     for (const Eigen::Vector3f& p : points) {
         text << p.x() << ' ' << p.y() << ' ' << p.z() << ' ';
-        const float distance = std::fabs(plane.normal.dot(p) + plane.d);
+        const float distance = std::fabs(geom::signed_plane_distance(plane, p));
         text << (kFloorBand > distance ? "255 0 0\n" : "255 255 255\n");
     }
 

@@ -8,6 +8,7 @@
 #include <sstream>
 #include <string>
 
+#include "geometry/plane_coordinate.h"
 #include "geometry/polygon_inside.h"
 #include "ground_volume/volume_measurer.h"
 
@@ -39,7 +40,7 @@ bool VolumeMeasurer::measure_volume() {
                 if (depth_data[index] <= kMinDepth) continue;
                 if (inside_row[j] <= 0) continue;
                 // Pits below the floor count like objects above it.
-                const float h = std::fabs(plane.normal.dot(all_points[index]) + plane.d);
+                const float h = std::fabs(geom::signed_plane_distance(plane, all_points[index]));
                 if (h > kMinHeight) {
                     sel_pixels.emplace_back(j, i);
                     volume += static_cast<double>(h) * pixel_factor;
