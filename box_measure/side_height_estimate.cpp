@@ -9,6 +9,7 @@
 
 #include "box_measure/box_measurer.h"
 #include "box_measure/image_projection.h"
+#include "geometry/depth_frame.h"
 #include "geometry/plane_coordinate.h"
 
 namespace {
@@ -48,8 +49,8 @@ bool BoxMeasurer::estimate_side_height(const int& lowest_index, const int& secon
     const cv::Point3f& c2 = top_corners_3d[second_lowest_index];
     const Eigen::Vector3f p1(c1.x, c1.y, c1.z);
     const Eigen::Vector3f p2(c2.x, c2.y, c2.z);
-    const float ifx = static_cast<float>(1.0 / intrinsics.fx);
-    const float ify = static_cast<float>(1.0 / intrinsics.fy);
+    const float ifx = geom::focal_reciprocal(intrinsics.fx);
+    const float ify = geom::focal_reciprocal(intrinsics.fy);
 
     // The camera-space point seen at an image position, or false when the
     // position lies outside the frame (its sample is never read) or its sample
