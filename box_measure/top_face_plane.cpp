@@ -14,6 +14,12 @@ namespace {
 // Samples of the whole-frame selection and the region mask: every 4th pixel.
 constexpr int kGridStep = 4;
 
+// The mask byte a sample marks, (row * width) / 16 + col / 4.
+long long scaled_row_mask_index(int row, int col, int width, int /*height*/) {
+    // Kept as defined; for the multiple-of-4 rows selected here it is pixel (row / 4, col / 4).
+    return (static_cast<long long>(row) * width) / 16 + col / kGridStep;
+}
+
 }  // namespace
 
 bool BoxMeasurer::select_points_by_center() {
@@ -72,20 +78,8 @@ bool BoxMeasurer::select_points_by_plane(int threshold) {
 }
 
 bool BoxMeasurer::keep_center_region() {
-    top_rect_contour_points.clear();
-    const int mask_rows = height / kGridStep;
-    const int mask_cols = width / kGridStep;
-    cv::Mat mask;
-    if (mask_rows > 0 && mask_cols > 0) {
-        mask = cv::Mat::zeros(mask_rows, mask_cols, CV_8UC1);
-        const long long mask_size = static_cast<long long>(mask_rows) * mask_cols;
-        for (const cv::Point& px : sel_pixels) {  // x = row, y = column
-            const long long index = (static_cast<long long>(px.x) * width) / 16 + px.y / kGridStep;
-            if (index >= 0 && index < mask_size) mask.data[index] = 255;
-        }
-    }
-    top_rect_contour_points =
-        geom::keep_center_region(mask, geom::PixelOrder::row_in_x, sel_pixels, sel_points);
+    geom::keep_center_region(width, height, geom::PixelOrder::row_in_x, scaled_row_mask_index,
+                             sel_pixels, sel_points, top_rect_contour_points);
     return true;
 }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <opencv2/imgproc.hpp>
 
+#include "geometry/mask_morphology.h"
 #include "geometry/plane_coordinate.h"
 #include "geometry/polygon_inside.h"
 
@@ -39,41 +40,54 @@ size_t select_points_by_plane(const std::vector<Eigen::Vector3f>& all_points, in
     return points.size();
 }
 
-std::vector<cv::Point> keep_center_region(const cv::Mat& mask, PixelOrder order,
-                                          std::vector<cv::Point>& pixels,
-                                          std::vector<Eigen::Vector3f>& points) {
-    std::vector<cv::Point> region;
+long long quarter_pixel_index(int row, int col, int width, int height) {
+    const int mask_row = row / kQuarter;
+    const int mask_col = col / kQuarter;
+    if (mask_row < 0 || mask_row >= height / kQuarter || mask_col < 0 ||
+        mask_col >= width / kQuarter)
+        return -1;
+    return static_cast<long long>(mask_row) * (width / kQuarter) + mask_col;
+}
+
+void keep_center_region(int width, int height, PixelOrder order, MaskIndex mask_index,
+                        std::vector<cv::Point>& pixels, std::vector<Eigen::Vector3f>& points,
+                        std::vector<cv::Point>& region) {
+    region.clear();
+    const bool row_in_x = order == PixelOrder::row_in_x;
+    const int mask_rows = height / kQuarter;
+    const int mask_cols = width / kQuarter;
     size_t kept = 0;
-    if (!mask.empty()) {
-        const cv::Mat kernel =
-            cv::getStructuringElement(cv::MORPH_RECT, cv::Size(3, 3), cv::Point(-1, -1));
-        cv::Mat opened, closed;
-        cv::morphologyEx(mask, opened, cv::MORPH_OPEN, kernel, cv::Point(-1, -1), 1,
-                         cv::BORDER_CONSTANT, cv::morphologyDefaultBorderValue());
-        cv::morphologyEx(opened, closed, cv::MORPH_CLOSE, kernel, cv::Point(-1, -1), 1,
-                         cv::BORDER_CONSTANT, cv::morphologyDefaultBorderValue());
+    if (mask_rows > 0 && mask_cols > 0) {
+        cv::Mat mask = cv::Mat::zeros(mask_rows, mask_cols, CV_8UC1);
+        const long long mask_size = static_cast<long long>(mask_rows) * mask_cols;
+        for (const cv::Point& px : pixels) {
+            const long long index = row_in_x ? mask_index(px.x, px.y, width, height)
+                                             : mask_index(px.y, px.x, width, height);
+            if (index >= 0 && index < mask_size) mask.data[index] = 255;
+        }
+        cv::Mat closed;
+        open_close_3x3(mask, closed);
         std::vector<std::vector<cv::Point>> contours;
         cv::findContours(closed, contours, cv::RETR_EXTERNAL, cv::CHAIN_APPROX_NONE,
                          cv::Point(0, 0));
 
-        const cv::Point2f center(static_cast<float>(mask.cols / 2),
-                                 static_cast<float>(mask.rows / 2));
+        const cv::Point2f center(static_cast<float>(mask_cols / 2),
+                                 static_cast<float>(mask_rows / 2));
         for (const std::vector<cv::Point>& contour : contours) {
             if (cv::pointPolygonTest(contour, center, false) <= 0) continue;
             region = contour;
             // One inside/outside answer per mask pixel, the same answers as a
             // per-sample pointPolygonTest at far less cost.
             cv::Mat inside;
-            polygon_test_map(contour, mask.rows, mask.cols, inside);
+            polygon_test_map(contour, mask_rows, mask_cols, inside);
             // The kept samples stay in their order, so the lists are compacted
             // in place: no sample is written before it has been read.
             const size_t selected = std::min(pixels.size(), points.size());
             for (size_t i = 0; i < selected; ++i) {
-                const bool row_in_x = order == PixelOrder::row_in_x;
                 const int row = (row_in_x ? pixels[i].x : pixels[i].y) / kQuarter;
                 const int col = (row_in_x ? pixels[i].y : pixels[i].x) / kQuarter;
                 double test;
-                if (row >= 0 && row < mask.rows && col >= 0 && col < mask.cols)
+                if (row >= 0 && row < mask_rows && col >= 0 && col < mask_cols)
                     test = inside.at<int8_t>(row, col);
                 else
                     test = cv::pointPolygonTest(
@@ -90,7 +104,6 @@ std::vector<cv::Point> keep_center_region(const cv::Mat& mask, PixelOrder order,
     }
     points.resize(kept);
     pixels.resize(kept);
-    return region;
 }
 
 }  // namespace geom

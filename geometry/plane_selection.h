@@ -29,15 +29,25 @@ size_t select_points_by_plane(const std::vector<Eigen::Vector3f>& all_points, in
                               PixelOrder order, std::vector<cv::Point>& pixels,
                               std::vector<Eigen::Vector3f>& points);
 
-// mask: the caller's quarter-resolution CV_8UC1 mask with 255 at the samples.
-// Opens and then closes it (3x3 rectangle), traces its outer contours and
-// takes the first one that strictly holds the mask's middle (cols / 2,
-// rows / 2). Keeps, in their order, the pixels (and their points) whose
-// quarter-resolution position (column / 4, row / 4) lies strictly inside that
-// contour, and returns the contour. With no such contour, or an empty mask,
-// both lists end up empty and the result is empty.
-std::vector<cv::Point> keep_center_region(const cv::Mat& mask, PixelOrder order,
-                                          std::vector<cv::Point>& pixels,
-                                          std::vector<Eigen::Vector3f>& points);
+// Linear index, into the quarter-resolution mask of a width x height frame
+// (height / 4 rows, width / 4 columns, row-major), of the byte that the
+// sample at full-resolution (row, col) marks; outside [0, rows x cols) it
+// marks nothing.
+using MaskIndex = long long (*)(int row, int col, int width, int height);
+
+// The mask pixel (row / 4, col / 4); -1 when that lies outside the mask.
+long long quarter_pixel_index(int row, int col, int width, int height);
+
+// Builds the quarter-resolution mask of a width x height frame: 0, with 255
+// at mask_index of every pixel. Opens and then closes it (3x3 square, the
+// library's border rule), traces its outer contours and takes the first one
+// that strictly holds the mask's middle (width / 8, height / 8). Keeps, in
+// their order, the pixels (and their points) whose quarter-resolution
+// position (column / 4, row / 4) lies strictly inside that contour; region
+// receives the contour. With no such contour, or no mask, both lists and
+// region end up empty.
+void keep_center_region(int width, int height, PixelOrder order, MaskIndex mask_index,
+                        std::vector<cv::Point>& pixels, std::vector<Eigen::Vector3f>& points,
+                        std::vector<cv::Point>& region);
 
 }  // namespace geom

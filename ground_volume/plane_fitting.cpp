@@ -47,18 +47,9 @@ bool VolumeMeasurer::select_points_by_plane(int threshold) {
 }
 
 bool VolumeMeasurer::keep_center_region() {
-    const int mask_rows = height / kSampleStep;
-    const int mask_cols = width / kSampleStep;
-    cv::Mat mask;
-    if (mask_rows > 0 && mask_cols > 0) {
-        mask = cv::Mat::zeros(mask_rows, mask_cols, CV_8UC1);
-        for (const cv::Point& pixel : sel_pixels) {  // x = column, y = row
-            const int row = pixel.y / kSampleStep, col = pixel.x / kSampleStep;
-            if (row >= 0 && row < mask_rows && col >= 0 && col < mask_cols)
-                mask.at<uint8_t>(row, col) = 255;
-        }
-    }
     // The region's outline is not kept: this measurer has no member for it.
-    geom::keep_center_region(mask, geom::PixelOrder::column_in_x, sel_pixels, sel_points);
+    std::vector<cv::Point> region;
+    geom::keep_center_region(width, height, geom::PixelOrder::column_in_x,
+                             geom::quarter_pixel_index, sel_pixels, sel_points, region);
     return true;
 }
