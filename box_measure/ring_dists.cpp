@@ -8,6 +8,7 @@
 
 #include "box_measure/box_measurer.h"
 #include "box_measure/image_projection.h"
+#include "geometry/float_sort.h"
 #include "geometry/plane_coordinate.h"
 #include "geometry/polygon_inside.h"
 
@@ -102,7 +103,9 @@ void collect_ring(BoxMeasurer& m, const std::vector<cv::Point>& outer_polygon,
             }
         }
     }
-    std::sort(m.dists.begin(), m.dists.end());
+    // Every value kept lies above low = 50 - d, and a fitted plane has d <= 0,
+    // so the list is positive and finite and sorts by its bit patterns.
+    geom::sort_ascending(m.dists);
 }
 
 bool enough_ring_values(const std::vector<float>& dists) {
