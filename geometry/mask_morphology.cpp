@@ -1,10 +1,14 @@
 #include "geometry/mask_morphology.h"
 
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace geom {
 namespace {
+
+// Bytes are read eight at a time into a word, first byte lowest.
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "packing assumes little-endian words");
 
 using Word = uint64_t;
 constexpr int kBits = 64;
@@ -28,6 +32,43 @@ struct PackedMask {
         return used == kBits ? Word{0} : ~Word{0} << used;
     }
 };
+
+// Eight mask bytes (0 or 255, in memory order) as eight bits, byte i to bit
+// i: the top bit of every byte, gathered by one multiplication whose partial
+// products never overlap.
+Word pack8(const uint8_t* bytes) {
+    Word chunk;
+    std::memcpy(&chunk, bytes, sizeof chunk);
+    const Word ones = (chunk >> 7) & 0x0101010101010101ull;
+    return (ones * 0x0102040810204080ull) >> 56;
+}
+
+void pack_row(const uint8_t* in, int cols, Word* out) {
+    int c = 0;
+    for (; c + 8 <= cols; c += 8) out[c / kBits] |= pack8(in + c) << (c % kBits);
+    for (; c < cols; ++c) out[c / kBits] |= Word{in[c] != 0} << (c % kBits);
+}
+
+// The eight bytes (0 or 255) of every 8-bit pattern, for unpacking.
+struct ByteSpread {
+    Word bytes[256] = {};
+    constexpr ByteSpread() {
+        for (int b = 0; b < 256; ++b) {
+            for (int i = 0; i < 8; ++i)
+                if (b & (1 << i)) bytes[b] |= Word{0xff} << (8 * i);
+        }
+    }
+};
+
+void unpack_row(const Word* in, int cols, uint8_t* out) {
+    static constexpr ByteSpread spread{};
+    int c = 0;
+    for (; c + 8 <= cols; c += 8) {
+        const Word chunk = spread.bytes[(in[c / kBits] >> (c % kBits)) & 0xff];
+        std::memcpy(out + c, &chunk, sizeof chunk);
+    }
+    for (; c < cols; ++c) out[c] = ((in[c / kBits] >> (c % kBits)) & 1) ? 255 : 0;
+}
 
 enum class Step { erode, dilate };
 
@@ -82,11 +123,7 @@ void open_close_3x3(const cv::Mat& mask, cv::Mat& result) {
     if (rows == 0 || cols == 0) return;
 
     PackedMask a(rows, cols);
-    for (int r = 0; r < rows; ++r) {
-        const uint8_t* in = mask.ptr<uint8_t>(r);
-        Word* out = a.row(r);
-        for (int c = 0; c < cols; ++c) out[c / kBits] |= Word{in[c] != 0} << (c % kBits);
-    }
+    for (int r = 0; r < rows; ++r) pack_row(mask.ptr<uint8_t>(r), cols, a.row(r));
     PackedMask b(rows, cols);
     std::vector<Word> across;
     square_step(a, b, Step::erode, across);  // opening
@@ -94,11 +131,7 @@ void open_close_3x3(const cv::Mat& mask, cv::Mat& result) {
     square_step(a, b, Step::dilate, across);  // closing
     square_step(b, a, Step::erode, across);
 
-    for (int r = 0; r < rows; ++r) {
-        const Word* in = a.row(r);
-        uint8_t* out = result.ptr<uint8_t>(r);
-        for (int c = 0; c < cols; ++c) out[c] = ((in[c / kBits] >> (c % kBits)) & 1) ? 255 : 0;
-    }
+    for (int r = 0; r < rows; ++r) unpack_row(a.row(r), cols, result.ptr<uint8_t>(r));
 }
 
 }  // namespace geom
