@@ -14,10 +14,6 @@ namespace {
 // Samples are every 4th pixel, so the region mask has one pixel per sample.
 constexpr int kQuarter = 4;
 
-cv::Point stored_pixel(int row, int col, PixelOrder order) {
-    return order == PixelOrder::row_in_x ? cv::Point(row, col) : cv::Point(col, row);
-}
-
 }  // namespace
 
 size_t select_points_by_plane(const std::vector<Eigen::Vector3f>& all_points, int width, int height,
@@ -28,12 +24,18 @@ size_t select_points_by_plane(const std::vector<Eigen::Vector3f>& all_points, in
     points.clear();
     if (width <= 0 || height <= 0 || step < 1) return 0;
     if (all_points.size() < static_cast<size_t>(width) * static_cast<size_t>(height)) return 0;
+    // The plane's values in locals: the appends below could otherwise, as far
+    // as the compiler knows, change them, and every sample would reload them.
+    const Eigen::Vector3f n = plane.normal;
+    const float d = plane.d;
+    const bool row_in_x = order == PixelOrder::row_in_x;
     for (int r = 0; r < height; r += step) {
+        const Eigen::Vector3f* row = all_points.data() + static_cast<size_t>(r) * width;
         for (int c = 0; c < width; c += step) {
-            const Eigen::Vector3f& p = all_points[static_cast<size_t>(r) * width + c];
-            if (std::fabs(signed_plane_distance(plane, p)) < threshold) {
-                pixels.push_back(stored_pixel(r, c, order));
-                points.push_back(p);
+            const float x = row[c].x(), y = row[c].y(), z = row[c].z();
+            if (plane_distance(n, d, x, y, z) < threshold) {
+                pixels.emplace_back(row_in_x ? r : c, row_in_x ? c : r);
+                points.emplace_back(x, y, z);
             }
         }
     }
