@@ -13,18 +13,19 @@ static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "packing assumes little
 using Word = uint64_t;
 constexpr int kBits = 64;
 
-// The mask as rows of words, bit c % 64 of word c / 64 standing for column c.
+// The mask as rows of words, bit c % 64 of word c / 64 standing for column c;
+// a view into storage that the caller owns.
 struct PackedMask {
     int rows = 0;
     int cols = 0;
     int words = 0;  // per row
-    std::vector<Word> bits;
+    Word* bits = nullptr;
 
-    PackedMask(int r, int c) : rows(r), cols(c), words((c + kBits - 1) / kBits) {
-        bits.assign(static_cast<size_t>(rows) * words, 0);
-    }
-    Word* row(int r) { return bits.data() + static_cast<size_t>(r) * words; }
-    const Word* row(int r) const { return bits.data() + static_cast<size_t>(r) * words; }
+    PackedMask(int r, int c, Word* storage)
+        : rows(r), cols(c), words(words_per_row(c)), bits(storage) {}
+    static int words_per_row(int c) { return (c + kBits - 1) / kBits; }
+    Word* row(int r) { return bits + static_cast<size_t>(r) * words; }
+    const Word* row(int r) const { return bits + static_cast<size_t>(r) * words; }
 
     // Bits past the last column of the row's last word, all set.
     Word tail_bits() const {
@@ -75,17 +76,16 @@ enum class Step { erode, dilate };
 // One 3x3 erosion or dilation of src into dst (same shape). outside is the
 // value every pixel beyond the image takes: all ones for an erosion, zero
 // for a dilation.
-void square_step(const PackedMask& src, PackedMask& dst, Step step, std::vector<Word>& across) {
+void square_step(const PackedMask& src, PackedMask& dst, Step step, PackedMask& across) {
     const bool erode = step == Step::erode;
     const Word outside = erode ? ~Word{0} : Word{0};
     const Word tail = src.tail_bits();
     const int words = src.words;
 
     // Across each row: the pixel with its left and right neighbours.
-    across.resize(src.bits.size());
     for (int r = 0; r < src.rows; ++r) {
         const Word* in = src.row(r);
-        Word* out = across.data() + static_cast<size_t>(r) * words;
+        Word* out = across.row(r);
         for (int w = 0; w < words; ++w) {
             Word here = in[w];
             if (w == words - 1) here = erode ? here | tail : here & ~tail;
@@ -99,7 +99,7 @@ void square_step(const PackedMask& src, PackedMask& dst, Step step, std::vector<
     }
     // Down each column: the row with the rows above and below.
     for (int r = 0; r < src.rows; ++r) {
-        const Word* mid = across.data() + static_cast<size_t>(r) * words;
+        const Word* mid = across.row(r);
         const Word* up = r > 0 ? mid - words : nullptr;
         const Word* down = r + 1 < src.rows ? mid + words : nullptr;
         Word* out = dst.row(r);
@@ -122,10 +122,14 @@ void open_close_3x3(const cv::Mat& mask, cv::Mat& result) {
     result.create(rows, cols, CV_8UC1);
     if (rows == 0 || cols == 0) return;
 
-    PackedMask a(rows, cols);
+    // Three packed images in one buffer: the mask, the other step's result,
+    // and the row pass in between.
+    const size_t plane = static_cast<size_t>(rows) * PackedMask::words_per_row(cols);
+    std::vector<Word> storage(3 * plane, 0);
+    PackedMask a(rows, cols, storage.data());
+    PackedMask b(rows, cols, storage.data() + plane);
+    PackedMask across(rows, cols, storage.data() + 2 * plane);
     for (int r = 0; r < rows; ++r) pack_row(mask.ptr<uint8_t>(r), cols, a.row(r));
-    PackedMask b(rows, cols);
-    std::vector<Word> across;
     square_step(a, b, Step::erode, across);  // opening
     square_step(b, a, Step::dilate, across);
     square_step(a, b, Step::dilate, across);  // closing

@@ -40,18 +40,28 @@ namespace {
 // The points as three coordinate columns, so that the distance test of every
 // candidate runs over plain float arrays that the compiler vectorises.
 struct PointColumns {
-    std::vector<float> x, y, z;
+    std::vector<float> storage;  // all x, then all y, then all z: one allocation
+    const float* x = nullptr;
+    const float* y = nullptr;
+    const float* z = nullptr;
+    size_t size = 0;
 
-    explicit PointColumns(const std::vector<Eigen::Vector3f>& points) {
-        x.reserve(points.size());
-        y.reserve(points.size());
-        z.reserve(points.size());
-        for (const Eigen::Vector3f& p : points) {
-            x.push_back(p.x());
-            y.push_back(p.y());
-            z.push_back(p.z());
+    explicit PointColumns(const std::vector<Eigen::Vector3f>& points)
+        : storage(3 * points.size()), size(points.size()) {
+        float* xs = storage.data();
+        float* ys = xs + size;
+        float* zs = ys + size;
+        for (size_t i = 0; i < size; ++i) {
+            xs[i] = points[i].x();
+            ys[i] = points[i].y();
+            zs[i] = points[i].z();
         }
+        x = xs;
+        y = ys;
+        z = zs;
     }
+    PointColumns(const PointColumns&) = delete;  // the pointers lead into storage
+    PointColumns& operator=(const PointColumns&) = delete;
 };
 
 struct Tally {
@@ -63,10 +73,10 @@ struct Tally {
 // distances in whatever order the vectorised loop adds them.
 GEOM_PIXEL_LOOP Tally tally_inliers(const PointColumns& c, const Eigen::Vector3f& normal, float d,
                                     float threshold) {
-    const size_t n = c.x.size();
-    const float* x = c.x.data();
-    const float* y = c.y.data();
-    const float* z = c.z.data();
+    const size_t n = c.size;
+    const float* x = c.x;
+    const float* y = c.y;
+    const float* z = c.z;
     int count = 0;
     float sum = 0;
 #pragma omp simd reduction(+ : count, sum)
@@ -86,7 +96,7 @@ GEOM_PIXEL_LOOP Tally tally_inliers(const PointColumns& c, const Eigen::Vector3f
 float ordered_inlier_sum(const PointColumns& c, const Eigen::Vector3f& n, float d,
                          float threshold) {
     float sum = 0;
-    for (size_t i = 0; i < c.x.size(); ++i) {
+    for (size_t i = 0; i < c.size; ++i) {
         const float dist = plane_distance(n, d, c.x[i], c.y[i], c.z[i]);
         sum += dist < threshold ? dist : 0.0f;
     }

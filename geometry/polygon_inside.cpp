@@ -30,7 +30,10 @@ struct Edge {
 void polygon_test_map(const std::vector<cv::Point>& polygon, int rows, int cols, cv::Mat& inside,
                       int row_step) {
     inside.create(rows, cols, CV_8SC1);
-    inside.setTo(cv::Scalar::all(-1));
+    for (int i = 0; i < inside.rows; ++i) {  // the library's setTo allocates for its scalar
+        int8_t* row = inside.ptr<int8_t>(i);
+        std::fill(row, row + inside.cols, int8_t{-1});
+    }
     const int total = static_cast<int>(polygon.size());
     if (total == 0 || rows <= 0 || cols <= 0) return;
 
