@@ -1,6 +1,7 @@
 #include "geometry/polygon_inside.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace geom {
 namespace {
@@ -23,10 +24,11 @@ struct Edge {
 // The per-pixel test walks every edge (v0, v): it reports 0 when the point is
 // a vertex, lies on a horizontal edge, or lies on a crossing edge; otherwise
 // it counts the edges that cross the point's row strictly to its right. Per
-// row those conditions are intervals of x, gathered here with a difference
-// array so each row costs one pass over the edges that reach it: an edge can
-// cross or touch only the rows between its two ends, so the rows are swept
-// with a list of active edges, as a scanline fill does.
+// row those conditions are intervals of x: each crossing edge counts left of
+// one end, and the row is filled span by span between the sorted ends, so
+// each row costs one pass over the edges that reach it and one fill: an edge
+// can cross or touch only the rows between its two ends, so the rows are
+// swept with a list of active edges, as a scanline fill does.
 void polygon_test_map(const std::vector<cv::Point>& polygon, int rows, int cols, cv::Mat& inside,
                       int row_step) {
     inside.create(rows, cols, CV_8SC1);
@@ -49,8 +51,10 @@ void polygon_test_map(const std::vector<cv::Point>& polygon, int rows, int cols,
     std::vector<const Edge*> active;
     size_t next_edge = 0;
 
-    std::vector<int> crossings(cols + 1);
-    std::vector<uint8_t> on_outline(cols);
+    // Per row: where each crossing edge stops counting, and the stretches of
+    // the row that lie on the outline.
+    std::vector<int> ends;
+    std::vector<std::pair<long long, long long>> outline;
     const long long step = std::max(row_step, 1);
     for (int i = 0; i < rows; ++i) {
         const long long y = i * step;
@@ -59,13 +63,8 @@ void polygon_test_map(const std::vector<cv::Point>& polygon, int rows, int cols,
         active.erase(std::remove_if(active.begin(), active.end(),
                                     [y](const Edge* e) { return e->last_row < y; }),
                      active.end());
-        std::fill(crossings.begin(), crossings.end(), 0);
-        std::fill(on_outline.begin(), on_outline.end(), 0);
-        auto mark_outline = [&](long long x0, long long x1) {
-            x0 = std::max<long long>(x0, 0);
-            x1 = std::min<long long>(x1, cols - 1);
-            for (long long x = x0; x <= x1; ++x) on_outline[x] = 1;
-        };
+        ends.clear();
+        outline.clear();
         for (const Edge* e : active) {
             const cv::Point v0 = e->v0;
             const cv::Point v = e->v;
@@ -73,9 +72,9 @@ void polygon_test_map(const std::vector<cv::Point>& polygon, int rows, int cols,
             if (!crossing) {
                 if (v.y == y) {
                     if (v0.y == y)
-                        mark_outline(std::min(v0.x, v.x), std::max(v0.x, v.x));
+                        outline.emplace_back(std::min(v0.x, v.x), std::max(v0.x, v.x));
                     else
-                        mark_outline(v.x, v.x);
+                        outline.emplace_back(v.x, v.x);
                 }
                 continue;
             }
@@ -94,18 +93,28 @@ void polygon_test_map(const std::vector<cv::Point>& polygon, int rows, int cols,
             }
             // Counted for x - v0.x < lim / ady; on the outline where equal.
             const long long first_not_counted = v0.x + ceil_div(lim, ady);
-            if (lim % ady == 0) mark_outline(first_not_counted, first_not_counted);
+            if (lim % ady == 0) outline.emplace_back(first_not_counted, first_not_counted);
             const long long end = std::min<long long>(first_not_counted, cols);
-            if (end > 0) {
-                crossings[0] += 1;
-                crossings[end] -= 1;
-            }
+            if (end > 0) ends.push_back(static_cast<int>(end));
         }
+
+        // An edge counts for every x left of its end, so the number of edges
+        // counting at x drops by one at each end: the row is a run of spans
+        // of alternating parity, odd meaning inside.
+        std::sort(ends.begin(), ends.end());
         int8_t* out = inside.ptr<int8_t>(i);
-        int running = 0;
-        for (int x = 0; x < cols; ++x) {
-            running += crossings[x];
-            out[x] = on_outline[x] ? 0 : ((running & 1) ? 1 : -1);
+        size_t counting = ends.size();
+        int x = 0;
+        for (const int end : ends) {
+            std::fill(out + x, out + end, static_cast<int8_t>((counting & 1) ? 1 : -1));
+            x = end;
+            --counting;
+        }
+        std::fill(out + x, out + cols, int8_t{-1});
+        for (const auto& span : outline) {
+            const long long x0 = std::max<long long>(span.first, 0);
+            const long long x1 = std::min<long long>(span.second, cols - 1);
+            if (x0 <= x1) std::fill(out + x0, out + x1 + 1, int8_t{0});
         }
     }
 }
