@@ -9,6 +9,7 @@
 #include "box_measure/box_measurer.h"
 #include "box_measure/line_geometry.h"
 #include "geometry/depth_frame.h"
+#include "geometry/farthest_pair.h"
 
 namespace {
 
@@ -68,18 +69,10 @@ bool BoxMeasurer::find_corner_indices(std::vector<int>& corner_indices) {
         return false;
     }
 
-    float maxdistance = 0;
-    int first_idx = 0, second_idx = 0;
-    for (int i = 0; i + 1 < n; ++i) {
-        for (int j = i + 1; j < n; ++j) {
-            const float distance = static_cast<float>(outline_distance(outline[i], outline[j]));
-            if (distance > maxdistance) {
-                maxdistance = distance;
-                first_idx = i;
-                second_idx = j;
-            }
-        }
-    }
+    const geom::FarthestPair farthest = geom::farthest_pair(outline);
+    const float maxdistance = farthest.distance;
+    const int first_idx = farthest.first;
+    const int second_idx = farthest.second;
     const cv::Point& a = outline[first_idx];
     const cv::Point& b = outline[second_idx];
     contour_corners.push_back(a);
