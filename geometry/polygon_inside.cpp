@@ -53,8 +53,11 @@ void polygon_test_map(const std::vector<cv::Point>& polygon, int rows, int cols,
 
     // Per row: where each crossing edge stops counting, and the stretches of
     // the row that lie on the outline.
+    // An edge adds at most one of each per row.
     std::vector<int> ends;
     std::vector<std::pair<long long, long long>> outline;
+    ends.reserve(edges.size());
+    outline.reserve(edges.size());
     const long long step = std::max(row_step, 1);
     for (int i = 0; i < rows; ++i) {
         const long long y = i * step;
