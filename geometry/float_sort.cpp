@@ -38,6 +38,11 @@ void sort_ascending(std::vector<float>& values) {
     std::array<std::array<uint32_t, kBuckets>, kPasses> counts{};
     for (const float v : values)
         for (int pass = 0; pass < kPasses; ++pass) ++counts[pass][digit(bits_of(v), pass)];
+    // A pass whose digit is the same for every value would only copy the list
+    // (the sort is stable): a ring's values mostly share their exponent.
+    std::array<bool, kPasses> needed{};
+    for (int pass = 0; pass < kPasses; ++pass)
+        needed[pass] = counts[pass][digit(bits_of(values.front()), pass)] != n;
     for (std::array<uint32_t, kBuckets>& pass_counts : counts) {
         uint32_t start = 0;
         for (uint32_t& c : pass_counts) {  // each count becomes its bucket's first slot
@@ -47,11 +52,13 @@ void sort_ascending(std::vector<float>& values) {
         }
     }
 
-    // The passes go values -> other -> values -> other; other is copied back.
+    // The passes go back and forth between values and other; a result that
+    // ends in other is copied back.
     std::vector<float> other(n);
     std::vector<float>* from = &values;
     std::vector<float>* to = &other;
     for (int pass = 0; pass < kPasses; ++pass) {
+        if (!needed[pass]) continue;
         std::array<uint32_t, kBuckets>& next = counts[pass];
         for (const float v : *from) (*to)[next[digit(bits_of(v), pass)]++] = v;
         std::swap(from, to);

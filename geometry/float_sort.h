@@ -12,7 +12,7 @@ namespace geom {
 // When every value is +0, positive or +infinity (sign bit clear, not a
 // number excluded), a float's bit pattern read as an unsigned integer grows
 // with the float, and two such floats are equal only when their bits are:
-// a stable radix sort on the patterns (three passes of 11 bits) then yields
+// a stable radix sort on the patterns (up to three passes of 11 bits) yields
 // the same sequence as any comparison sort. Any other list (a negative
 // value, -0 or not a number) goes to std::sort.
 void sort_ascending(std::vector<float>& values);

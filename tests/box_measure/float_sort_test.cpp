@@ -63,6 +63,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(ListCase{"floor ring", 985.0, 2035.0, 6000, false},
                       ListCase{"ring near one level", 1180.0, 1190.0, 3000, false},
                       ListCase{"short ring", 985.0, 2035.0, 300, false},
+                      ListCase{"one value repeated", 1500.0, 1500.0, 1000, false},
                       ListCase{"below the radix size", 985.0, 2035.0, 50, false},
                       ListCase{"tiny and huge", 1.0e-30, 3.0e38, 5000, false},
                       ListCase{"with zeros, negatives, infinity", 0.0, 2000.0, 5000, true},
