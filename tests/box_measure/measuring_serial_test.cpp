@@ -12,7 +12,7 @@
 #include <opencv2/core/parallel/parallel_backend.hpp>
 
 #include "box_measure/box_measurer.h"
-#include "tests/support/box_measure_frames.h"
+#include "tests/support/box_height_scene.h"
 
 namespace {
 
@@ -49,7 +49,7 @@ TEST_P(MeasuringStages, HandNoLoopToAThreadPool) {
     scene.noise_mm = GetParam().noise_mm;
     bool measured = false;
     for (uint32_t seed = 1; seed <= 3; ++seed) {
-        const std::vector<uint16_t> frame = boxframes::render_box(m, scene, seed);
+        const std::vector<uint16_t> frame = boxtest::render(m, scene, seed);
         cv::Mat view;
         boxtest::QuietConsole quiet;
         m.prepare_depth_frame(frame.data(), view);

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "box_measure/box_measurer.h"
-#include "tests/support/box_measure_frames.h"
+#include "tests/support/box_height_scene.h"
 
 namespace {
 
@@ -65,7 +65,7 @@ TEST_P(SharedPlaneSelection, KeepsWhatThePlainLoopKeepsOnRenderedFrames) {
     scene.camera_tilt_deg = c.tilt_deg;
     scene.box_yaw_deg = c.yaw_deg;
     scene.noise_mm = c.noise_mm;
-    const std::vector<uint16_t> frame = boxframes::render_box(m, scene, 3);
+    const std::vector<uint16_t> frame = boxtest::render(m, scene, 3);
     cv::Mat view;
     m.prepare_depth_frame(frame.data(), view);
     m.depth_to_points();
@@ -122,7 +122,7 @@ TEST(SharedCentreRegion, KeepsWhatTheLibraryMorphologyKeeps) {
         scene.camera_tilt_deg = tilt;
         scene.noise_mm = 3.0f;
         scene.dropout_fraction = 0.02f;
-        const std::vector<uint16_t> frame = boxframes::render_box(m, scene, 5);
+        const std::vector<uint16_t> frame = boxtest::render(m, scene, 5);
         cv::Mat view;
         m.prepare_depth_frame(frame.data(), view);
         m.depth_to_points();
