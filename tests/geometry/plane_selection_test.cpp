@@ -65,10 +65,7 @@ TEST_P(SharedPlaneSelection, KeepsWhatThePlainLoopKeepsOnRenderedFrames) {
     scene.camera_tilt_deg = c.tilt_deg;
     scene.box_yaw_deg = c.yaw_deg;
     scene.noise_mm = c.noise_mm;
-    const std::vector<uint16_t> frame = boxtest::render(m, scene, 3);
-    cv::Mat view;
-    m.prepare_depth_frame(frame.data(), view);
-    m.depth_to_points();
+    boxtest::load_rendered_points(m, scene, 3);
     cv::RNG rng(17);
     for (int trial = 0; trial < 20; ++trial) {
         const Eigen::Vector3f normal =
@@ -122,10 +119,7 @@ TEST(SharedCentreRegion, KeepsWhatTheLibraryMorphologyKeeps) {
         scene.camera_tilt_deg = tilt;
         scene.noise_mm = 3.0f;
         scene.dropout_fraction = 0.02f;
-        const std::vector<uint16_t> frame = boxtest::render(m, scene, 5);
-        cv::Mat view;
-        m.prepare_depth_frame(frame.data(), view);
-        m.depth_to_points();
+        boxtest::load_rendered_points(m, scene, 5);
         const Eigen::Vector3f normal =
             Eigen::Vector3f(0.0f, std::sin(tilt * 0.01745f), std::cos(tilt * 0.01745f));
         const float d = -normal.dot(m.all_points[240 * 640 + 320]);

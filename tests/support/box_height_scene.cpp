@@ -35,11 +35,15 @@ std::vector<uint16_t> render(const BoxMeasurer& m, const qvsim::BoxScene& scene,
     return qvsim::render_depth(scene, sim_intrinsics(m), m.width, m.height, seed);
 }
 
-void load_true_top_face(BoxMeasurer& m, const qvsim::BoxScene& scene, uint32_t seed) {
+void load_rendered_points(BoxMeasurer& m, const qvsim::BoxScene& scene, uint32_t seed) {
     const std::vector<uint16_t> depth = render(m, scene, seed);
     cv::Mat view;
     m.prepare_depth_frame(depth.data(), view);
     m.depth_to_points();
+}
+
+void load_true_top_face(BoxMeasurer& m, const qvsim::BoxScene& scene, uint32_t seed) {
+    load_rendered_points(m, scene, seed);
 
     const qvsim::SceneGeometry g = qvsim::build_geometry(scene);
     const qvsim::Vec3& n = g.floor_normal;  // away from the camera, like the top-face normal

@@ -22,6 +22,9 @@ qvsim::PinholeIntrinsics sim_intrinsics(const BoxMeasurer& m);
 // Renders the scene at the measurer's size and intrinsics.
 std::vector<uint16_t> render(const BoxMeasurer& m, const qvsim::BoxScene& scene, uint32_t seed);
 
+// Renders the scene, prepares the frame and fills all_points from it.
+void load_rendered_points(BoxMeasurer& m, const qvsim::BoxScene& scene, uint32_t seed);
+
 // Prepares the rendered frame, fills all_points, and sets plane, top_corners
 // and top_corners_3d to the scene's exact top face (corners in order around
 // the face).
