@@ -3,8 +3,8 @@
 # normal build (build/) and once more with AddressSanitizer and
 # UndefinedBehaviorSanitizer (build-asan/; skip it with RANGEBENCH_SANITIZE_TESTS=0).
 # In between, a third build (build-plain/) compiles the pixel loops without
-# their AVX2 clones and runs the tests that compare them with the library
-# calls, so the plain code runs on an AVX2 machine too. Every build treats a
+# their AVX2 clones and runs the geometry and box measurer tests on them, so
+# the plain code runs on an AVX2 machine too. Every build treats a
 # compiler warning as an error; a failing test is never rerun.
 set -euo pipefail
 source "$(dirname "$0")/setup.sh"
@@ -23,13 +23,16 @@ echo "== pixel loops without their AVX2 clones"
 plain="$REPO_ROOT/build-plain"
 cmake -S "$REPO_ROOT" -B "$plain" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRANGEBENCH_WERROR=ON \
   -DRANGEBENCH_PIXEL_LOOP_CLONES=OFF -DRANGEBENCH_BENCH=OFF >/dev/null
-cmake --build "$plain" -j"$(nproc)" --target geometry_tests
+cmake --build "$plain" -j"$(nproc)" --target geometry_tests box_measure_tests
 if nm "$plain/geometry/libgeometry.a" | grep '\.avx2' >/dev/null; then
   echo "build-plain still has AVX2 clones of the pixel loops"
   exit 1
 fi
-(cd "$plain" && ctest "${CTEST_ARGS[@]}" --no-tests=error --timeout 600 \
-  -R 'DepthFramePasses\.|AgreesWithAPlainCandidateByCandidateSearch')
+# Every test of the shared math and of the box measurer: the equivalence
+# tests compare the plain loops with the library calls and the plain
+# reference search, and the recorded results hold the whole measurement.
+"$plain/tests/geometry/geometry_tests" --gtest_brief=1
+"$plain/tests/box_measure/box_measure_tests" --gtest_brief=1
 
 if [ "${RANGEBENCH_SANITIZE_TESTS:-1}" != "0" ]; then
   echo "== tests under AddressSanitizer and UndefinedBehaviorSanitizer"
