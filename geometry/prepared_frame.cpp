@@ -75,11 +75,24 @@ GEOM_VIEW_LOOP void prepare_frame(const uint16_t* depth, int width, int height,
     for (int k = 0; k < height; ++k) {
         const uint16_t* in = depth + static_cast<size_t>(k) * width;
         std::memcpy(copy.data() + static_cast<size_t>(k) * width, in, w * sizeof(uint16_t));
-        rows::gradient_row(row(k - 2), row(k - 1), in, row(k + 1), row(k + 2), width, smooth, slope,
-                           gradient.ptr<int16_t>(k));
-        const int32_t rows_in = 1 + (k > 0) + (k + 1 < height);
-        rows::spike_row(k > 0 ? in - width : no_row, in, k + 1 < height ? in + width : no_row,
-                        rows_in, width, column, filtered);
+        const bool inner_row = k > 0 && k + 1 < height;
+        // On inner rows the gradient's vertical step reads the spike filter's
+        // three rows anyway and leaves their column sums behind.
+        if (inner_row) {
+            rows::vertical_kernels<true>(row(k - 2), in - width, in, in + width, row(k + 2), width,
+                                         smooth, slope, column);
+        } else {
+            rows::vertical_kernels<false>(row(k - 2), row(k - 1), in, row(k + 1), row(k + 2), width,
+                                          smooth, slope, nullptr);
+        }
+        rows::gradient_across(width, smooth, slope, gradient.ptr<int16_t>(k));
+        if (inner_row) {
+            rows::spike_from_columns(in, 3, width, column, filtered);
+        } else {
+            const int32_t rows_in = 1 + (k > 0) + (k + 1 < height);
+            rows::spike_row(k > 0 ? in - width : no_row, in, k + 1 < height ? in + width : no_row,
+                            rows_in, width, column, filtered);
+        }
         for (int x = 0; x < width; ++x) {
             lowest = std::min(lowest, filtered[x]);
             highest = std::max(highest, filtered[x]);
