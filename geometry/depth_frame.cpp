@@ -4,13 +4,13 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdlib>
-#if defined(__x86_64__)
-#include <immintrin.h>
-#endif
 #include <opencv2/imgproc.hpp>
 
 #include "geometry/depth_rows.h"
 #include "geometry/pixel_loops.h"
+#if GEOM_AVX2_PATHS
+#include <immintrin.h>
+#endif
 
 namespace geom {
 
@@ -89,7 +89,7 @@ inline void project_row_tail(const uint16_t* row, int from, int width, float dv,
     }
 }
 
-#if defined(__x86_64__) && defined(__GNUC__)
+#if GEOM_AVX2_PATHS
 // Eight floats of eight interleaved points: lane i takes x, y or z (the blend
 // masks name the y and z lanes) of the point that idx names.
 template <int YMask, int ZMask>
@@ -147,7 +147,7 @@ void back_project(const uint16_t* depth, int width, int height, const CameraIntr
     const float ifx = focal_reciprocal(in.fx);
     const float ify = focal_reciprocal(in.fy);
     points.resize(static_cast<size_t>(width) * height);
-#if defined(__x86_64__) && defined(__GNUC__)
+#if GEOM_AVX2_PATHS
     const bool avx2 = __builtin_cpu_supports("avx2");
 #else
     const bool avx2 = false;
@@ -157,7 +157,7 @@ void back_project(const uint16_t* depth, int width, int height, const CameraIntr
         const uint16_t* row = depth + static_cast<size_t>(v) * width;
         float* out = points[static_cast<size_t>(v) * width].data();
         int done = 0;
-#if defined(__x86_64__) && defined(__GNUC__)
+#if GEOM_AVX2_PATHS
         if (avx2) done = project_row_avx2(row, width, dv, in.cx, ifx, ify, out);
 #endif
         project_row_tail(row, done, width, dv, in.cx, ifx, ify, out + 3 * done);

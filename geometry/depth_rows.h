@@ -33,15 +33,26 @@ inline int reflect_101(int i, int n) { return cv::borderInterpolate(i, n, cv::BO
 // the columns. Every sum is an exact integer (at most 16 * 6 * 65535), and
 // each derivative's magnitude saturates at 32767 as a 16-bit result before
 // the saturated sum, which is what two 16-bit Sobel calls followed by
-// absolute values and a saturating addition give.
-GEOM_ROW void gradient_row(const uint16_t* r0, const uint16_t* r1, const uint16_t* r2,
-                           const uint16_t* r3, const uint16_t* r4, int width, int32_t* smooth,
-                           int32_t* slope, int16_t* out) {
+// absolute values and a saturating addition give. The row is the vertical
+// step (vertical_kernels) followed by the horizontal one (gradient_across).
+//
+// The vertical step, which with kColumnSums also leaves the sums of the
+// middle three rows r1 + r2 + r3 in column[0 .. width - 1]: the spike
+// filter's column sums wherever rows y - 1 .. y + 1 all lie in the frame.
+template <bool kColumnSums>
+GEOM_ROW void vertical_kernels(const uint16_t* r0, const uint16_t* r1, const uint16_t* r2,
+                               const uint16_t* r3, const uint16_t* r4, int width, int32_t* smooth,
+                               int32_t* slope, int32_t* column) {
     for (int x = 0; x < width; ++x) {
         const int32_t a0 = r0[x], a1 = r1[x], a2 = r2[x], a3 = r3[x], a4 = r4[x];
         smooth[x] = (a0 + a4) + 4 * (a1 + a3) + 6 * a2;
         slope[x] = (a4 - a0) + 2 * (a3 - a1);
+        if constexpr (kColumnSums) column[x] = a1 + a2 + a3;
     }
+}
+
+// The horizontal step: the gradient row from the vertical step's sums.
+GEOM_ROW void gradient_across(int width, int32_t* smooth, int32_t* slope, int16_t* out) {
     for (const int x : {-2, -1, width, width + 1}) {
         smooth[x] = smooth[reflect_101(x, width)];
         slope[x] = slope[reflect_101(x, width)];
@@ -56,6 +67,13 @@ GEOM_ROW void gradient_row(const uint16_t* r0, const uint16_t* r1, const uint16_
     }
 }
 
+GEOM_ROW void gradient_row(const uint16_t* r0, const uint16_t* r1, const uint16_t* r2,
+                           const uint16_t* r3, const uint16_t* r4, int width, int32_t* smooth,
+                           int32_t* slope, int16_t* out) {
+    vertical_kernels<false>(r0, r1, r2, r3, r4, width, smooth, slope, nullptr);
+    gradient_across(width, smooth, slope, out);
+}
+
 // Row k of the view-only spike filter: a sample more than 300 mm above the
 // truncated integer mean of its in-frame 3x3 block (itself included) becomes
 // 0. above and below are the neighbouring rows, a row of zeros where the
@@ -63,10 +81,10 @@ GEOM_ROW void gradient_row(const uint16_t* r0, const uint16_t* r1, const uint16_
 // row valid at indices -1 .. width. The block sum is a column sum of three
 // rows followed by three neighbouring column sums (zero beyond the edge).
 // For an integer sample, sample > sum / count + 300 with the mean truncated
-// is the same as (sample - 300) * count > sum.
-GEOM_ROW void spike_row(const uint16_t* above, const uint16_t* in, const uint16_t* below,
-                        int32_t rows_in, int width, int32_t* column, uint16_t* out) {
-    for (int l = 0; l < width; ++l) column[l] = int32_t{above[l]} + in[l] + below[l];
+// is the same as (sample - 300) * count > sum. spike_from_columns is the
+// step after the column sums, for a caller that has them already.
+GEOM_ROW void spike_from_columns(const uint16_t* in, int32_t rows_in, int width, int32_t* column,
+                                 uint16_t* out) {
     column[-1] = 0;
     column[width] = 0;
     const int32_t inner = rows_in * 3;
@@ -80,6 +98,12 @@ GEOM_ROW void spike_row(const uint16_t* above, const uint16_t* in, const uint16_
         const int32_t sum = column[l - 1] + column[l] + column[l + 1];
         out[l] = (int32_t{in[l]} - 300) * count > sum ? 0 : in[l];
     }
+}
+
+GEOM_ROW void spike_row(const uint16_t* above, const uint16_t* in, const uint16_t* below,
+                        int32_t rows_in, int width, int32_t* column, uint16_t* out) {
+    for (int l = 0; l < width; ++l) column[l] = int32_t{above[l]} + in[l] + below[l];
+    spike_from_columns(in, rows_in, width, column, out);
 }
 
 // The 8-bit conversion's scale and shift that stretch [lowest, highest] to

@@ -1,6 +1,7 @@
 #include "geometry/prepared_frame.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "geometry/depth_rows.h"
@@ -53,46 +54,64 @@ GEOM_VIEW_LOOP void prepare_frame(const uint16_t* depth, int width, int height,
     own_image(gradient, height, width, CV_16SC1);
 
     // Row scratch: smooth and slope (-2 .. width + 1) and the column sums
-    // (-1 .. width); a row of zeros and the filtered row; the grey levels.
+    // (-1 .. width); a row of zeros; the grey levels.
     const size_t w = static_cast<size_t>(width);
     std::vector<int32_t> sums(3 * (w + 4));
     int32_t* smooth = sums.data() + 2;
     int32_t* slope = smooth + w + 4;
     int32_t* column = slope + w + 4;
-    std::vector<uint16_t> rows16(2 * w, 0);
-    const uint16_t* no_row = rows16.data();
-    uint16_t* filtered = rows16.data() + w;
+    const std::vector<uint16_t> no_row(w, 0);
     std::vector<uint8_t> levels(w);
 
     auto row = [&](int r) {
         return depth + static_cast<size_t>(rows::reflect_101(r, height)) * width;
     };
-    // The filtered rows wait in the view's own rows (2 of their 3 bytes a
-    // pixel) until the frame's range is known.
+    // The filtered rows are written straight into the view's own rows, where
+    // they wait until the frame's range is known: from the row's first even
+    // address, which leaves room for 2 of its 3 bytes a pixel.
     own_image(view, height, width, CV_8UC3);
+    auto waiting_row = [&](int k) {
+        uint8_t* bytes = view.ptr<uint8_t>(k);
+        return reinterpret_cast<uint16_t*>(bytes + (reinterpret_cast<uintptr_t>(bytes) & 1u));
+    };
     uint16_t lowest = UINT16_MAX;
     uint16_t highest = 0;
     for (int k = 0; k < height; ++k) {
         const uint16_t* in = depth + static_cast<size_t>(k) * width;
         std::memcpy(copy.data() + static_cast<size_t>(k) * width, in, w * sizeof(uint16_t));
-        rows::gradient_row(row(k - 2), row(k - 1), in, row(k + 1), row(k + 2), width, smooth, slope,
-                           gradient.ptr<int16_t>(k));
-        const int32_t rows_in = 1 + (k > 0) + (k + 1 < height);
-        rows::spike_row(k > 0 ? in - width : no_row, in, k + 1 < height ? in + width : no_row,
-                        rows_in, width, column, filtered);
+        const bool inner_row = k > 0 && k + 1 < height;
+        // On inner rows the gradient's vertical step reads the spike filter's
+        // three rows anyway and leaves their column sums behind.
+        if (inner_row) {
+            rows::vertical_kernels<true>(row(k - 2), in - width, in, in + width, row(k + 2), width,
+                                         smooth, slope, column);
+        } else {
+            rows::vertical_kernels<false>(row(k - 2), row(k - 1), in, row(k + 1), row(k + 2), width,
+                                          smooth, slope, nullptr);
+        }
+        rows::gradient_across(width, smooth, slope, gradient.ptr<int16_t>(k));
+        uint16_t* filtered = waiting_row(k);
+        if (inner_row) {
+            rows::spike_from_columns(in, 3, width, column, filtered);
+        } else {
+            const int32_t rows_in = 1 + (k > 0) + (k + 1 < height);
+            rows::spike_row(k > 0 ? in - width : no_row.data(), in,
+                            k + 1 < height ? in + width : no_row.data(), rows_in, width, column,
+                            filtered);
+        }
         for (int x = 0; x < width; ++x) {
             lowest = std::min(lowest, filtered[x]);
             highest = std::max(highest, filtered[x]);
         }
-        std::memcpy(view.ptr<uint8_t>(k), filtered, w * sizeof(uint16_t));
     }
 
     const rows::GrayStretch stretch = rows::gray_stretch(lowest, highest);
     own_image(second_view, height, width, CV_8UC3);
     for (int k = 0; k < height; ++k) {
+        // The levels are all formed before the row they were read from is
+        // overwritten.
+        rows::gray_levels_row(waiting_row(k), width, stretch, levels.data());
         uint8_t* out = view.ptr<uint8_t>(k);
-        std::memcpy(filtered, out, w * sizeof(uint16_t));
-        rows::gray_levels_row(filtered, width, stretch, levels.data());
         rows::bgr_row(levels.data(), width, out);
         std::memcpy(second_view.ptr<uint8_t>(k), out, 3 * w);
     }
