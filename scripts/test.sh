@@ -24,8 +24,8 @@ plain="$REPO_ROOT/build-plain"
 cmake -S "$REPO_ROOT" -B "$plain" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRANGEBENCH_WERROR=ON \
   -DRANGEBENCH_PIXEL_LOOP_CLONES=OFF -DRANGEBENCH_BENCH=OFF >/dev/null
 cmake --build "$plain" -j"$(nproc)" --target geometry_tests box_measure_tests
-if nm "$plain/geometry/libgeometry.a" | grep '\.avx2' >/dev/null; then
-  echo "build-plain still has AVX2 clones of the pixel loops"
+if nm "$plain/geometry/libgeometry.a" | grep -E '\.(avx2|arch_)' >/dev/null; then
+  echo "build-plain still has AVX2 or FMA clones of the pixel loops"
   exit 1
 fi
 # Every test of the shared math and of the box measurer: the equivalence
