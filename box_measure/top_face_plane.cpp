@@ -79,7 +79,8 @@ bool BoxMeasurer::select_points_by_plane(int threshold) {
 
 bool BoxMeasurer::keep_center_region() {
     geom::keep_center_region(width, height, geom::PixelOrder::row_in_x, scaled_row_mask_index,
-                             sel_pixels, sel_points, top_rect_contour_points);
+                             sel_pixels, sel_points, top_rect_contour_points,
+                             center_region_scratch);
     return true;
 }
 
