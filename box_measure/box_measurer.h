@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "geometry/measure_records.h"
+#include "geometry/plane_fit.h"
 #include "geometry/plane_selection.h"
 
 class BoxMeasurer {
@@ -146,6 +147,7 @@ public:
     // Working storage of the stages, kept between frames only so that a warm
     // frame does not allocate it anew; no stage reads what an earlier call
     // left in it.
+    geom::PlaneFitBuffers plane_fit_scratch;
     geom::CenterRegionBuffers center_region_scratch;
     std::vector<int> corner_indices_scratch;
     std::vector<cv::Vec4f> coarse_lines_scratch;
@@ -157,6 +159,7 @@ public:
         std::vector<cv::Point> outer_hull, inner_hull, shifted;
         cv::Mat outer_inside, inner_inside;
         geom::PolygonMapBuffers polygon_map;
+        std::vector<float> sort_spare;
     };
     RingBuffers ring_scratch;
 };

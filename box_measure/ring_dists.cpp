@@ -108,7 +108,7 @@ void collect_ring(BoxMeasurer& m, const std::vector<cv::Point>& outer_polygon,
     }
     // Every value kept lies above low = 50 - d, and a fitted plane has d <= 0,
     // so the list is positive and finite and sorts by its bit patterns.
-    geom::sort_ascending(m.dists);
+    geom::sort_ascending(m.dists, scratch.sort_spare);
 }
 
 bool enough_ring_values(const std::vector<float>& dists) {

@@ -51,7 +51,7 @@ bool BoxMeasurer::ransacPlaneFitting(const std::vector<Eigen::Vector3f>& points,
     int best_count = 0;
     size_t refit_count = 0;
     if (!geom::ransac_plane_fit(points, iterations, threshold, mean_out, first, prev_plane.normal,
-                                plane, best_count, refit_count)) {
+                                plane, best_count, refit_count, plane_fit_scratch)) {
         return false;
     }
     const int num_points = static_cast<int>(points.size());
