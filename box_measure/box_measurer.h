@@ -157,7 +157,7 @@ public:
     struct RingBuffers {
         std::vector<cv::Point> outer, inner;  // polygons around the box
         std::vector<cv::Point> outer_hull, inner_hull, shifted;
-        cv::Mat outer_inside, inner_inside;
+        cv::Mat outer_inside, inner_inside;  // storage of the maps, grown as needed
         geom::PolygonMapBuffers polygon_map;
         std::vector<float> sort_spare;
     };

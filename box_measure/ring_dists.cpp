@@ -44,6 +44,16 @@ const std::vector<cv::Point>& shifted(const std::vector<cv::Point>& polygon,
     return moved;
 }
 
+// A rows x cols view into storage, which grows only when a view needs more:
+// the ring's map size changes from frame to frame, a new image each time
+// would be allocated anew. An empty size gives an empty image.
+cv::Mat map_view(cv::Mat& storage, int rows, int cols) {
+    if (rows <= 0 || cols <= 0) return cv::Mat();
+    if (storage.rows < rows || storage.cols < cols)
+        storage.create(std::max(storage.rows, rows), std::max(storage.cols, cols), CV_8SC1);
+    return storage(cv::Rect(0, 0, cols, rows));
+}
+
 // Collects v = n . P of the pixels strictly inside the outer hull and
 // strictly outside the inner hull whose v lies strictly between low and
 // high, on a coarse grid that turns fine inside the outer hull; then sorts.
@@ -71,8 +81,8 @@ void collect_ring(BoxMeasurer& m, const std::vector<cv::Point>& outer_polygon,
     const cv::Point origin(col_begin, row_begin);
     const int map_rows = std::max(0, (row_end - row_begin + row_step - 1) / row_step);
     const int map_cols = std::max(0, col_end - col_begin);
-    cv::Mat& outer_inside = scratch.outer_inside;
-    cv::Mat& inner_inside = scratch.inner_inside;
+    cv::Mat outer_inside = map_view(scratch.outer_inside, map_rows, map_cols);
+    cv::Mat inner_inside = map_view(scratch.inner_inside, map_rows, map_cols);
     geom::polygon_test_map(shifted(outer_hull, origin, scratch.shifted), map_rows, map_cols,
                            outer_inside, row_step, scratch.polygon_map);
     geom::polygon_test_map(shifted(inner_hull, origin, scratch.shifted), map_rows, map_cols,
