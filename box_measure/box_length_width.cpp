@@ -33,12 +33,12 @@ bool BoxMeasurer::cal_box_length_width() {
     top_corners_3d.clear();
     side_lengths.clear();
 
-    std::vector<int> corner_indices;
-    corner_indices.reserve(4);
+    std::vector<int>& corner_indices = corner_indices_scratch;
+    corner_indices.clear();
     if (!find_corner_indices(corner_indices)) return false;
     if (!fit_coarse_lines(corner_indices)) return false;
-    std::vector<cv::Vec4f> lines;
-    lines.reserve(4);
+    std::vector<cv::Vec4f>& lines = refined_lines_scratch;
+    lines.clear();
     if (!fit_refined_lines(lines)) return false;
     if (!cal_four_lines_intersection(lines, top_corners)) return false;
     if (!cal_side_lengths(top_corners, top_corners_3d, side_lengths)) return false;

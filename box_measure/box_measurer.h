@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "geometry/measure_records.h"
+#include "geometry/plane_fit.h"
+#include "geometry/plane_selection.h"
 
 class BoxMeasurer {
 public:
@@ -140,4 +142,24 @@ public:
     float box_height;                     // mm
     cv::Mat display_image;                // BGR view with the centre mark (and the box)
     std::vector<cv::Point> plane_pixels;  // copy of sel_pixels after the plane fit
+
+    // ---- Scratch buffers ----------------------------------------------------
+    // Working storage of the stages, kept between frames only so that a warm
+    // frame does not allocate it anew; no stage reads what an earlier call
+    // left in it.
+    geom::PlaneFitBuffers plane_fit_scratch;
+    geom::CenterRegionBuffers center_region_scratch;
+    std::vector<int> corner_indices_scratch;
+    std::vector<cv::Vec4f> coarse_lines_scratch;
+    std::vector<cv::Vec4f> refined_lines_scratch;
+    std::vector<cv::Point> line_side_scratch;
+    std::vector<cv::Point2f> line_inliers_scratch;
+    struct RingBuffers {
+        std::vector<cv::Point> outer, inner;  // polygons around the box
+        std::vector<cv::Point> outer_hull, inner_hull, shifted;
+        cv::Mat outer_inside, inner_inside;  // storage of the maps, grown as needed
+        geom::PolygonMapBuffers polygon_map;
+        std::vector<float> sort_spare;
+    };
+    RingBuffers ring_scratch;
 };

@@ -72,11 +72,13 @@ bool BoxMeasurer::ransac_fitline(const std::vector<cv::Point>& points, cv::Vec4f
         std::cout << "ransac_fitline error; " << std::endl;
         return false;
     }
-    std::vector<cv::Point> inliers;
-    inliers.reserve(best_count);
+    // Kept as floats: the line fit converts integer points to float anyway,
+    // exactly, so the fitted line is the same and needs no converted copy.
+    std::vector<cv::Point2f>& inliers = line_inliers_scratch;
+    inliers.clear();
     for (const cv::Point& p : points) {
         if (distance_to_line(best_base, best_normal, cv::Point2f(p)) < kLineInlierDistance)
-            inliers.push_back(p);
+            inliers.emplace_back(p);
     }
     cv::Vec4f fitted;
     cv::fitLine(inliers, fitted, cv::DIST_L2, 0, 0.01, 0.01);
@@ -95,10 +97,9 @@ bool BoxMeasurer::fit_coarse_lines(const std::vector<int>& corner_indices) {
     const int n = static_cast<int>(outline.size());
     if (corner_indices.size() != 4 || n == 0) return false;
 
-    std::vector<cv::Vec4f> lines;
-    lines.reserve(4);
-    std::vector<cv::Point> side;
-    side.reserve(outline.size());
+    std::vector<cv::Vec4f>& lines = coarse_lines_scratch;
+    lines.clear();
+    std::vector<cv::Point>& side = line_side_scratch;
     for (int k = 0; k < 4; ++k) {
         const int a = corner_indices[k];
         const int b = k < 3 ? corner_indices[k + 1] : corner_indices[0] + n;
@@ -130,7 +131,7 @@ bool BoxMeasurer::fit_refined_lines(std::vector<cv::Vec4f>& lines) {
     const bool have_gradient = gradient_image.rows == height && gradient_image.cols == width &&
                                gradient_image.type() == CV_16SC1;
 
-    std::vector<cv::Point> side;
+    std::vector<cv::Point>& side = line_side_scratch;
     for (int k = 0; k < 4; ++k) {
         const cv::Point2f start = coarse_corners[k];
         const cv::Point2f end = coarse_corners[(k + 1) % 4];

@@ -36,12 +36,22 @@ void append_pushed_out(const std::vector<cv::Point2f>& c, std::vector<cv::Point>
     polygon.push_back(boxm::round_to_pixel(c[1] + e1));
 }
 
-// The polygon moved so that origin becomes (0, 0).
-std::vector<cv::Point> shifted(const std::vector<cv::Point>& polygon, const cv::Point& origin) {
-    std::vector<cv::Point> moved;
-    moved.reserve(polygon.size());
+// moved = the polygon moved so that origin becomes (0, 0).
+const std::vector<cv::Point>& shifted(const std::vector<cv::Point>& polygon,
+                                      const cv::Point& origin, std::vector<cv::Point>& moved) {
+    moved.clear();
     for (const cv::Point& v : polygon) moved.push_back(v - origin);
     return moved;
+}
+
+// A rows x cols view into storage, which grows only when a view needs more:
+// the ring's map size changes from frame to frame, a new image each time
+// would be allocated anew. An empty size gives an empty image.
+cv::Mat map_view(cv::Mat& storage, int rows, int cols) {
+    if (rows <= 0 || cols <= 0) return cv::Mat();
+    if (storage.rows < rows || storage.cols < cols)
+        storage.create(std::max(storage.rows, rows), std::max(storage.cols, cols), CV_8SC1);
+    return storage(cv::Rect(0, 0, cols, rows));
 }
 
 // Collects v = n . P of the pixels strictly inside the outer hull and
@@ -49,8 +59,9 @@ std::vector<cv::Point> shifted(const std::vector<cv::Point>& polygon, const cv::
 // high, on a coarse grid that turns fine inside the outer hull; then sorts.
 void collect_ring(BoxMeasurer& m, const std::vector<cv::Point>& outer_polygon,
                   const std::vector<cv::Point>& inner_polygon, float low, float high) {
-    std::vector<cv::Point> outer_hull;
-    std::vector<cv::Point> inner_hull;
+    BoxMeasurer::RingBuffers& scratch = m.ring_scratch;
+    std::vector<cv::Point>& outer_hull = scratch.outer_hull;
+    std::vector<cv::Point>& inner_hull = scratch.inner_hull;
     cv::convexHull(outer_polygon, outer_hull, false, true);
     cv::convexHull(inner_polygon, inner_hull, false, true);
 
@@ -70,10 +81,12 @@ void collect_ring(BoxMeasurer& m, const std::vector<cv::Point>& outer_polygon,
     const cv::Point origin(col_begin, row_begin);
     const int map_rows = std::max(0, (row_end - row_begin + row_step - 1) / row_step);
     const int map_cols = std::max(0, col_end - col_begin);
-    cv::Mat outer_inside;
-    cv::Mat inner_inside;
-    geom::polygon_test_map(shifted(outer_hull, origin), map_rows, map_cols, outer_inside, row_step);
-    geom::polygon_test_map(shifted(inner_hull, origin), map_rows, map_cols, inner_inside, row_step);
+    cv::Mat outer_inside = map_view(scratch.outer_inside, map_rows, map_cols);
+    cv::Mat inner_inside = map_view(scratch.inner_inside, map_rows, map_cols);
+    geom::polygon_test_map(shifted(outer_hull, origin, scratch.shifted), map_rows, map_cols,
+                           outer_inside, row_step, scratch.polygon_map);
+    geom::polygon_test_map(shifted(inner_hull, origin, scratch.shifted), map_rows, map_cols,
+                           inner_inside, row_step, scratch.polygon_map);
 
     // The column step follows the pixel just visited, across rows too.
     int col_step = 6;
@@ -105,7 +118,7 @@ void collect_ring(BoxMeasurer& m, const std::vector<cv::Point>& outer_polygon,
     }
     // Every value kept lies above low = 50 - d, and a fitted plane has d <= 0,
     // so the list is positive and finite and sorts by its bit patterns.
-    geom::sort_ascending(m.dists);
+    geom::sort_ascending(m.dists, scratch.sort_spare);
 }
 
 bool enough_ring_values(const std::vector<float>& dists) {
@@ -121,9 +134,11 @@ bool BoxMeasurer::cal_dists2org() {
     dist_pixels.clear();
     // Corners without an image position leave the ring empty.
     if (all_pixel_positions(top_corners)) {
-        std::vector<cv::Point> outer;
+        std::vector<cv::Point>& outer = ring_scratch.outer;
+        outer.clear();
         append_pushed_out(top_corners, outer);
-        std::vector<cv::Point> inner;
+        std::vector<cv::Point>& inner = ring_scratch.inner;
+        inner.clear();
         for (int k = 0; k < 4; ++k) {
             inner.emplace_back(static_cast<int>(top_corners[k].x),
                                static_cast<int>(top_corners[k].y));
@@ -148,10 +163,12 @@ bool BoxMeasurer::cal_dists2org_again() {
     }
     // Corners without an image position leave the ring empty.
     if (all_pixel_positions(top_corners) && all_pixel_positions(ring_bottom_corners)) {
-        std::vector<cv::Point> inner;
+        std::vector<cv::Point>& inner = ring_scratch.inner;
+        inner.clear();
         for (const cv::Point2f& c : ring_bottom_corners) inner.push_back(boxm::round_to_pixel(c));
         for (int k = 0; k < 4; ++k) inner.push_back(boxm::round_to_pixel(top_corners[k]));
-        std::vector<cv::Point> outer;
+        std::vector<cv::Point>& outer = ring_scratch.outer;
+        outer.clear();
         append_pushed_out(top_corners, outer);
         append_pushed_out(ring_bottom_corners, outer);
         collect_ring(*this, outer, inner, kRingNearMm - plane.d, kRingFarBodyMm - plane.d);

@@ -51,7 +51,7 @@ bool BoxMeasurer::ransacPlaneFitting(const std::vector<Eigen::Vector3f>& points,
     int best_count = 0;
     size_t refit_count = 0;
     if (!geom::ransac_plane_fit(points, iterations, threshold, mean_out, first, prev_plane.normal,
-                                plane, best_count, refit_count)) {
+                                plane, best_count, refit_count, plane_fit_scratch)) {
         return false;
     }
     const int num_points = static_cast<int>(points.size());
@@ -79,7 +79,8 @@ bool BoxMeasurer::select_points_by_plane(int threshold) {
 
 bool BoxMeasurer::keep_center_region() {
     geom::keep_center_region(width, height, geom::PixelOrder::row_in_x, scaled_row_mask_index,
-                             sel_pixels, sel_points, top_rect_contour_points);
+                             sel_pixels, sel_points, top_rect_contour_points,
+                             center_region_scratch);
     return true;
 }
 

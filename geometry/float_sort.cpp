@@ -26,6 +26,11 @@ uint32_t bits_of(float v) {
 }  // namespace
 
 void sort_ascending(std::vector<float>& values) {
+    std::vector<float> spare;
+    sort_ascending(values, spare);
+}
+
+void sort_ascending(std::vector<float>& values, std::vector<float>& spare) {
     const size_t n = values.size();
     const bool by_bits =
         n >= kRadixMinimum && std::all_of(values.begin(), values.end(),
@@ -54,7 +59,9 @@ void sort_ascending(std::vector<float>& values) {
 
     // The passes go back and forth between values and other; a result that
     // ends in other is copied back.
-    std::vector<float> other(n);
+    // Every pass that runs writes all n slots of its target before a read.
+    std::vector<float>& other = spare;
+    other.resize(n);
     std::vector<float>* from = &values;
     std::vector<float>* to = &other;
     for (int pass = 0; pass < kPasses; ++pass) {
@@ -64,7 +71,7 @@ void sort_ascending(std::vector<float>& values) {
         std::swap(from, to);
     }
     // Copied, not swapped: values keeps its own buffer and capacity.
-    if (from != &values) std::copy(other.begin(), other.end(), values.begin());
+    if (from != &values) std::copy(other.begin(), other.begin() + n, values.begin());
 }
 
 }  // namespace geom

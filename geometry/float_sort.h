@@ -16,5 +16,8 @@ namespace geom {
 // the same sequence as any comparison sort. Any other list (a negative
 // value, -0 or not a number) goes to std::sort.
 void sort_ascending(std::vector<float>& values);
+// The same, with the radix passes' second list in spare, which a caller that
+// sorts frame after frame keeps so that it is not allocated anew per call.
+void sort_ascending(std::vector<float>& values, std::vector<float>& spare);
 
 }  // namespace geom

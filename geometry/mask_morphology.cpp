@@ -116,6 +116,11 @@ void square_step(const PackedMask& src, PackedMask& dst, Step step, PackedMask& 
 }  // namespace
 
 void open_close_3x3(const cv::Mat& mask, cv::Mat& result) {
+    std::vector<Word> storage;
+    open_close_3x3(mask, result, storage);
+}
+
+void open_close_3x3(const cv::Mat& mask, cv::Mat& result, std::vector<uint64_t>& storage) {
     CV_Assert(mask.type() == CV_8UC1);
     const int rows = mask.rows;
     const int cols = mask.cols;
@@ -125,7 +130,7 @@ void open_close_3x3(const cv::Mat& mask, cv::Mat& result) {
     // Three packed images in one buffer: the mask, the other step's result,
     // and the row pass in between.
     const size_t plane = static_cast<size_t>(rows) * PackedMask::words_per_row(cols);
-    std::vector<Word> storage(3 * plane, 0);
+    storage.assign(3 * plane, 0);
     PackedMask a(rows, cols, storage.data());
     PackedMask b(rows, cols, storage.data() + plane);
     PackedMask across(rows, cols, storage.data() + 2 * plane);

@@ -2,7 +2,9 @@
 // bits rather than its bytes.
 #pragma once
 
+#include <cstdint>
 #include <opencv2/core.hpp>
+#include <vector>
 
 namespace geom {
 
@@ -22,5 +24,8 @@ namespace geom {
 // as clear for a dilation (0); the packed rows carry exactly those bits past
 // their ends and above and below the image. A pool of threads is never asked.
 void open_close_3x3(const cv::Mat& mask, cv::Mat& result);
+// The same, with the packed images in storage, which a caller that runs it
+// frame after frame keeps so that it is not allocated anew per call.
+void open_close_3x3(const cv::Mat& mask, cv::Mat& result, std::vector<uint64_t>& storage);
 
 }  // namespace geom

@@ -40,14 +40,15 @@ namespace {
 // The points as three coordinate columns, so that the distance test of every
 // candidate runs over plain float arrays that the compiler vectorises.
 struct PointColumns {
-    std::vector<float> storage;  // all x, then all y, then all z: one allocation
     const float* x = nullptr;
     const float* y = nullptr;
     const float* z = nullptr;
     size_t size = 0;
 
-    explicit PointColumns(const std::vector<Eigen::Vector3f>& points)
-        : storage(3 * points.size()), size(points.size()) {
+    // storage receives all x, then all y, then all z: one buffer.
+    PointColumns(const std::vector<Eigen::Vector3f>& points, std::vector<float>& storage)
+        : size(points.size()) {
+        storage.resize(3 * size);
         float* xs = storage.data();
         float* ys = xs + size;
         float* zs = ys + size;
@@ -60,8 +61,6 @@ struct PointColumns {
         y = ys;
         z = zs;
     }
-    PointColumns(const PointColumns&) = delete;  // the pointers lead into storage
-    PointColumns& operator=(const PointColumns&) = delete;
 };
 
 struct Tally {
@@ -130,6 +129,16 @@ bool ransac_plane_search(const std::vector<Eigen::Vector3f>& points, int iterati
                          float threshold, float* mean_dist_out, bool first,
                          const Eigen::Vector3f& prev_normal,
                          std::vector<Eigen::Vector3f>& best_inliers, int& best_count) {
+    std::vector<float> column_storage;
+    return ransac_plane_search(points, iterations, threshold, mean_dist_out, first, prev_normal,
+                               best_inliers, best_count, column_storage);
+}
+
+bool ransac_plane_search(const std::vector<Eigen::Vector3f>& points, int iterations,
+                         float threshold, float* mean_dist_out, bool first,
+                         const Eigen::Vector3f& prev_normal,
+                         std::vector<Eigen::Vector3f>& best_inliers, int& best_count,
+                         std::vector<float>& column_storage) {
     std::srand(static_cast<unsigned>(seed_seconds()));
     best_inliers.clear();
     best_count = 0;
@@ -140,7 +149,7 @@ bool ransac_plane_search(const std::vector<Eigen::Vector3f>& points, int iterati
         return false;
     }
 
-    const PointColumns columns(points);
+    const PointColumns columns(points, column_storage);
     float best_score = 10000000.0f;
     bool accepted = false;
     Eigen::Vector3f best_normal(0, 0, 0);
@@ -209,15 +218,24 @@ bool ransac_plane_search(const std::vector<Eigen::Vector3f>& points, int iterati
 bool ransac_plane_fit(const std::vector<Eigen::Vector3f>& points, int iterations, float threshold,
                       float* mean_dist_out, bool first, const Eigen::Vector3f& prev_normal,
                       PlaneEquation& plane, int& best_count, size_t& refit_count) {
+    PlaneFitBuffers buffers;
+    return ransac_plane_fit(points, iterations, threshold, mean_dist_out, first, prev_normal, plane,
+                            best_count, refit_count, buffers);
+}
+
+bool ransac_plane_fit(const std::vector<Eigen::Vector3f>& points, int iterations, float threshold,
+                      float* mean_dist_out, bool first, const Eigen::Vector3f& prev_normal,
+                      PlaneEquation& plane, int& best_count, size_t& refit_count,
+                      PlaneFitBuffers& buffers) {
     plane.normal = Eigen::Vector3f::Zero();
     plane.d = 0;
     float dropped_mean = 0;
-    std::vector<Eigen::Vector3f> best_inliers;
+    std::vector<Eigen::Vector3f>& best_inliers = buffers.inliers;
     best_inliers.reserve(points.size());
     refit_count = 0;
     if (!ransac_plane_search(points, iterations, threshold,
                              mean_dist_out != nullptr ? mean_dist_out : &dropped_mean, first,
-                             prev_normal, best_inliers, best_count)) {
+                             prev_normal, best_inliers, best_count, buffers.columns)) {
         return false;
     }
     refit_count = best_inliers.size();

@@ -29,6 +29,12 @@ bool ransac_plane_search(const std::vector<Eigen::Vector3f>& points, int iterati
                          float threshold, float* mean_dist_out, bool first,
                          const Eigen::Vector3f& prev_normal,
                          std::vector<Eigen::Vector3f>& best_inliers, int& best_count);
+// The same, with the points' coordinate columns built in column_storage.
+bool ransac_plane_search(const std::vector<Eigen::Vector3f>& points, int iterations,
+                         float threshold, float* mean_dist_out, bool first,
+                         const Eigen::Vector3f& prev_normal,
+                         std::vector<Eigen::Vector3f>& best_inliers, int& best_count,
+                         std::vector<float>& column_storage);
 
 // The RANSAC plane fit up to its console line: zeroes plane, runs the
 // candidate search above (a null mean_dist_out is allowed: the mean distance
@@ -40,5 +46,18 @@ bool ransac_plane_search(const std::vector<Eigen::Vector3f>& points, int iterati
 bool ransac_plane_fit(const std::vector<Eigen::Vector3f>& points, int iterations, float threshold,
                       float* mean_dist_out, bool first, const Eigen::Vector3f& prev_normal,
                       PlaneEquation& plane, int& best_count, size_t& refit_count);
+
+// The lists the RANSAC plane fit works in. A measurer that fits frame after
+// frame keeps one and passes it in, so that they keep their capacity instead
+// of being allocated anew per call; the plane is the same.
+struct PlaneFitBuffers {
+    std::vector<float> columns;            // the points' coordinate columns
+    std::vector<Eigen::Vector3f> inliers;  // the accepted candidate's inliers
+};
+
+bool ransac_plane_fit(const std::vector<Eigen::Vector3f>& points, int iterations, float threshold,
+                      float* mean_dist_out, bool first, const Eigen::Vector3f& prev_normal,
+                      PlaneEquation& plane, int& best_count, size_t& refit_count,
+                      PlaneFitBuffers& buffers);
 
 }  // namespace geom

@@ -54,22 +54,31 @@ long long quarter_pixel_index(int row, int col, int width, int height) {
 void keep_center_region(int width, int height, PixelOrder order, MaskIndex mask_index,
                         std::vector<cv::Point>& pixels, std::vector<Eigen::Vector3f>& points,
                         std::vector<cv::Point>& region) {
+    CenterRegionBuffers buffers;
+    keep_center_region(width, height, order, mask_index, pixels, points, region, buffers);
+}
+
+void keep_center_region(int width, int height, PixelOrder order, MaskIndex mask_index,
+                        std::vector<cv::Point>& pixels, std::vector<Eigen::Vector3f>& points,
+                        std::vector<cv::Point>& region, CenterRegionBuffers& buffers) {
     region.clear();
     const bool row_in_x = order == PixelOrder::row_in_x;
     const int mask_rows = height / kQuarter;
     const int mask_cols = width / kQuarter;
     size_t kept = 0;
     if (mask_rows > 0 && mask_cols > 0) {
-        cv::Mat mask = cv::Mat::zeros(mask_rows, mask_cols, CV_8UC1);
+        cv::Mat& mask = buffers.mask;
+        mask.create(mask_rows, mask_cols, CV_8UC1);  // continuous: created, never a view
+        std::fill(mask.data, mask.data + mask.total(), uint8_t{0});
         const long long mask_size = static_cast<long long>(mask_rows) * mask_cols;
         for (const cv::Point& px : pixels) {
             const long long index = row_in_x ? mask_index(px.x, px.y, width, height)
                                              : mask_index(px.y, px.x, width, height);
             if (index >= 0 && index < mask_size) mask.data[index] = 255;
         }
-        cv::Mat closed;
-        open_close_3x3(mask, closed);
-        std::vector<std::vector<cv::Point>> contours;
+        cv::Mat& closed = buffers.closed;
+        open_close_3x3(mask, closed, buffers.morphology);
+        std::vector<std::vector<cv::Point>>& contours = buffers.contours;
         cv::findContours(closed, contours, cv::RETR_EXTERNAL, cv::CHAIN_APPROX_NONE,
                          cv::Point(0, 0));
 
@@ -80,8 +89,8 @@ void keep_center_region(int width, int height, PixelOrder order, MaskIndex mask_
             region = contour;
             // One inside/outside answer per mask pixel, the same answers as a
             // per-sample pointPolygonTest at far less cost.
-            cv::Mat inside;
-            polygon_test_map(contour, mask_rows, mask_cols, inside);
+            cv::Mat& inside = buffers.inside;
+            polygon_test_map(contour, mask_rows, mask_cols, inside, 1, buffers.polygon_map);
             // The kept samples stay in their order, so the lists are compacted
             // in place: no sample is written before it has been read.
             const size_t selected = std::min(pixels.size(), points.size());

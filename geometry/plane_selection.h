@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "geometry/measure_records.h"
+#include "geometry/polygon_inside.h"
 
 namespace geom {
 
@@ -49,5 +50,21 @@ long long quarter_pixel_index(int row, int col, int width, int height);
 void keep_center_region(int width, int height, PixelOrder order, MaskIndex mask_index,
                         std::vector<cv::Point>& pixels, std::vector<Eigen::Vector3f>& points,
                         std::vector<cv::Point>& region);
+
+// The images and lists keep_center_region works in. A measurer that runs it
+// frame after frame keeps one and passes it in, so that they keep their
+// storage instead of being allocated anew per call; the results are the same.
+struct CenterRegionBuffers {
+    cv::Mat mask;
+    cv::Mat closed;
+    std::vector<uint64_t> morphology;
+    std::vector<std::vector<cv::Point>> contours;
+    cv::Mat inside;
+    PolygonMapBuffers polygon_map;
+};
+
+void keep_center_region(int width, int height, PixelOrder order, MaskIndex mask_index,
+                        std::vector<cv::Point>& pixels, std::vector<Eigen::Vector3f>& points,
+                        std::vector<cv::Point>& region, CenterRegionBuffers& buffers);
 
 }  // namespace geom

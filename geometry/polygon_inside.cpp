@@ -13,11 +13,7 @@ long long ceil_div(long long num, long long den) {
     return q;
 }
 
-// One edge (v0, v) of the polygon and the rows it can matter for.
-struct Edge {
-    cv::Point v0, v;
-    int first_row, last_row;  // min and max of the two rows
-};
+using Edge = PolygonMapBuffers::Edge;
 
 }  // namespace
 
@@ -31,6 +27,12 @@ struct Edge {
 // swept with a list of active edges, as a scanline fill does.
 void polygon_test_map(const std::vector<cv::Point>& polygon, int rows, int cols, cv::Mat& inside,
                       int row_step) {
+    PolygonMapBuffers buffers;
+    polygon_test_map(polygon, rows, cols, inside, row_step, buffers);
+}
+
+void polygon_test_map(const std::vector<cv::Point>& polygon, int rows, int cols, cv::Mat& inside,
+                      int row_step, PolygonMapBuffers& buffers) {
     inside.create(rows, cols, CV_8SC1);
     for (int i = 0; i < inside.rows; ++i) {  // the library's setTo allocates for its scalar
         int8_t* row = inside.ptr<int8_t>(i);
@@ -39,7 +41,8 @@ void polygon_test_map(const std::vector<cv::Point>& polygon, int rows, int cols,
     const int total = static_cast<int>(polygon.size());
     if (total == 0 || rows <= 0 || cols <= 0) return;
 
-    std::vector<Edge> edges;
+    std::vector<Edge>& edges = buffers.edges;
+    edges.clear();
     edges.reserve(polygon.size());
     for (int i = 0; i < total; ++i) {
         const cv::Point v0 = polygon[(i + total - 1) % total];
@@ -48,14 +51,16 @@ void polygon_test_map(const std::vector<cv::Point>& polygon, int rows, int cols,
     }
     std::sort(edges.begin(), edges.end(),
               [](const Edge& a, const Edge& b) { return a.first_row < b.first_row; });
-    std::vector<const Edge*> active;
+    std::vector<const Edge*>& active = buffers.active;
+    active.clear();
+    active.reserve(edges.size());
     size_t next_edge = 0;
 
     // Per row: where each crossing edge stops counting, and the stretches of
     // the row that lie on the outline.
     // An edge adds at most one of each per row.
-    std::vector<int> ends;
-    std::vector<std::pair<long long, long long>> outline;
+    std::vector<int>& ends = buffers.ends;
+    std::vector<std::pair<long long, long long>>& outline = buffers.outline;
     ends.reserve(edges.size());
     outline.reserve(edges.size());
     const long long step = std::max(row_step, 1);

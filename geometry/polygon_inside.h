@@ -2,6 +2,7 @@
 #pragma once
 
 #include <opencv2/core.hpp>
+#include <utility>
 #include <vector>
 
 namespace geom {
@@ -13,5 +14,23 @@ namespace geom {
 // tested: row i of inside holds the answers of the row y = i * row_step.
 void polygon_test_map(const std::vector<cv::Point>& polygon, int rows, int cols, cv::Mat& inside,
                       int row_step = 1);
+
+// The working lists of polygon_test_map. A caller that maps polygons frame
+// after frame keeps one and passes it in, so that the lists keep their
+// capacity instead of being allocated anew per call; the answers are the same.
+struct PolygonMapBuffers {
+    // One edge (v0, v) of the polygon and the rows it can matter for.
+    struct Edge {
+        cv::Point v0, v;
+        int first_row, last_row;  // min and max of the two rows
+    };
+    std::vector<Edge> edges;
+    std::vector<const Edge*> active;
+    std::vector<int> ends;
+    std::vector<std::pair<long long, long long>> outline;
+};
+
+void polygon_test_map(const std::vector<cv::Point>& polygon, int rows, int cols, cv::Mat& inside,
+                      int row_step, PolygonMapBuffers& buffers);
 
 }  // namespace geom

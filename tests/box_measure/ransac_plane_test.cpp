@@ -309,4 +309,36 @@ TEST(RansacPlaneSearch, GivesTheAcceptedCandidatesInliersInInputOrder) {
     EXPECT_EQ(out, "");
 }
 
+// Buffers kept from fits of other, longer and shorter lists give the plane,
+// counts and mean distance of a fit with fresh ones.
+TEST(RansacPlaneFit, KeptBuffersGiveTheSameFit) {
+    geom::PlaneFitBuffers reused;
+    cv::RNG rng(99);
+    for (const int size : {400, 60, 250, 90, 400}) {
+        SCOPED_TRACE(size);
+        std::vector<float> z(static_cast<size_t>(size));
+        for (float& v : z) v = 1000.0f + static_cast<float>(rng.uniform(-8.0, 8.0));
+        for (int k = 0; k < size; k += 5) z[static_cast<size_t>(k)] += 300.0f;
+        const std::vector<Eigen::Vector3f> points = circle_points(z);
+        const Eigen::Vector3f previous(0, 0, 1);
+        boxtest::FixedSeedClock clock;
+        PlaneEquation fresh_plane, kept_plane;
+        int fresh_count = -1, kept_count = -2;
+        size_t fresh_refit = 0, kept_refit = 1;
+        float fresh_mean = -1, kept_mean = -2;
+        console_capture::stdout_of([&] {
+            geom::ransac_plane_fit(points, 100, 10, &fresh_mean, false, previous, fresh_plane,
+                                   fresh_count, fresh_refit);
+            geom::ransac_plane_fit(points, 100, 10, &kept_mean, false, previous, kept_plane,
+                                   kept_count, kept_refit, reused);
+        });
+        EXPECT_EQ(kept_plane.normal, fresh_plane.normal);
+        EXPECT_EQ(kept_plane.d, fresh_plane.d);
+        EXPECT_EQ(kept_count, fresh_count);
+        EXPECT_EQ(kept_refit, fresh_refit);
+        EXPECT_EQ(kept_mean, fresh_mean);
+        EXPECT_GT(fresh_count, 0);
+    }
+}
+
 }  // namespace

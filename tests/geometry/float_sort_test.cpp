@@ -23,8 +23,14 @@ std::vector<uint32_t> bits_of(const std::vector<float>& values) {
 void expect_same_as_std_sort(std::vector<float> values) {
     std::vector<float> expected = values;
     std::sort(expected.begin(), expected.end());
+    std::vector<float> again = values;
     geom::sort_ascending(values);
     EXPECT_EQ(bits_of(values), bits_of(expected));
+
+    // A spare list left over from earlier lists of other lengths changes nothing.
+    static std::vector<float> spare;
+    geom::sort_ascending(again, spare);
+    EXPECT_EQ(bits_of(again), bits_of(expected));
 }
 
 struct ListCase {

@@ -24,7 +24,12 @@ int differing_bytes(const cv::Mat& mask) {
     geom::open_close_3x3(mask, packed);
     const cv::Mat expected = library_open_close(mask);
     if (packed.size() != expected.size() || packed.type() != expected.type()) return -1;
-    return cv::countNonZero(packed != expected);
+    // Storage kept from earlier masks of other shapes changes no byte.
+    static std::vector<uint64_t> reused;
+    cv::Mat again;
+    geom::open_close_3x3(mask, again, reused);
+    if (again.size() != expected.size() || again.type() != expected.type()) return -1;
+    return cv::countNonZero(packed != expected) + cv::countNonZero(again != expected);
 }
 
 // Random 0/255 masks with a share of set pixels, plus blobs, so that both

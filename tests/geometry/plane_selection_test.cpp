@@ -112,6 +112,9 @@ TEST(SharedPlaneSelectionOnScatter, KeepsWhatThePlainLoopKeeps) {
 // running the library's opening and closing.
 TEST(SharedCentreRegion, KeepsWhatTheLibraryMorphologyKeeps) {
     int regions_found = 0;
+    // Kept across every case below: what earlier cases left in it must not
+    // change a later answer.
+    geom::CenterRegionBuffers reused;
     for (const float tilt : {0.0f, 4.0f, 9.0f, 11.0f}) {
         SCOPED_TRACE(tilt);
         BoxMeasurer m;
@@ -154,6 +157,8 @@ TEST(SharedCentreRegion, KeepsWhatTheLibraryMorphologyKeeps) {
                 break;
             }
 
+            std::vector<cv::Point> pixels_again = pixels;
+            std::vector<Eigen::Vector3f> points_again = points;
             std::vector<cv::Point> region;
             geom::keep_center_region(640, 480, geom::PixelOrder::column_in_x,
                                      geom::quarter_pixel_index, pixels, points, region);
@@ -161,6 +166,14 @@ TEST(SharedCentreRegion, KeepsWhatTheLibraryMorphologyKeeps) {
             EXPECT_EQ(region, expected_region);
             EXPECT_EQ(pixels, expected_pixels);
             EXPECT_EQ(points, expected_points);
+
+            std::vector<cv::Point> region_again;
+            geom::keep_center_region(640, 480, geom::PixelOrder::column_in_x,
+                                     geom::quarter_pixel_index, pixels_again, points_again,
+                                     region_again, reused);
+            EXPECT_EQ(region_again, expected_region);
+            EXPECT_EQ(pixels_again, expected_pixels);
+            EXPECT_EQ(points_again, expected_points);
         }
     }
     EXPECT_GE(regions_found, 8);  // most planes pass through the box top

@@ -25,6 +25,13 @@ void expect_same_as_point_test(const std::vector<cv::Point>& polygon, int rows, 
         }
     }
     EXPECT_EQ(mismatches, 0);
+
+    // Buffers that earlier, different polygons have used change no answer.
+    static geom::PolygonMapBuffers reused;
+    cv::Mat again;
+    geom::polygon_test_map(polygon, rows, cols, again, row_step, reused);
+    ASSERT_EQ(again.size(), map.size());
+    EXPECT_EQ(cv::countNonZero(again != map), 0);
 }
 
 TEST(PolygonTestMap, MatchesPointPolygonTestOnTracedOutlines) {
