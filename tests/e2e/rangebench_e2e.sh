@@ -44,9 +44,18 @@ end=$(stat -c %s "$work/out.txt")
 # Each depth frame of the stand-in scene prints its top-face plane once.
 measured=$(tail -c +$((start + 1)) "$work/out.txt" | head -c $((end - start)) |
   grep -c '^last_ransac_equation')
-saved=$(find "$work/depth" -type f 2>/dev/null | wc -l)
-named=$(find "$work/depth" -type f -size 614400c 2>/dev/null |
-  grep -Ec '/2_640x480-depth_[0-9]+(_[0-9]+)?\.raw$')
+# The second v takes effect on the program's next key poll, so frames can
+# still arrive for a moment: wait for the folder to settle, then judge one
+# listing, in which no side file may be left.
+listing=""
+for _ in $(seq 1 20); do
+  sleep 0.25
+  now=$(find "$work/depth" -type f -printf '%f %s\n' 2>/dev/null | sort)
+  [ -n "$now" ] && [ "$now" = "$listing" ] && break
+  listing=$now
+done
+saved=$(printf '%s\n' "$listing" | grep -c . || true)
+named=$(printf '%s\n' "$listing" | grep -Ec '^2_640x480-depth_[0-9]+(_[0-9]+)?\.raw 614400$' || true)
 [ "$measured" -ge 10 ] || fail "only $measured depth frames measured while saving"
 [ "$named" -eq "$saved" ] || fail "$((saved - named)) of $saved depth files misnamed or not whole"
 slack=$((measured / 5 > 5 ? measured / 5 : 5))
