@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "geometry/depth_rows.h"
+#include "geometry/gray_view_row.h"
 #include "geometry/narrow_rows.h"
 #include "geometry/pixel_loops.h"
 
@@ -138,10 +139,8 @@ GEOM_VIEW_LOOP void prepare_frame(const uint16_t* depth, int width, int height,
     for (int k = 0; k < height; ++k) {
         // The levels are all formed before the row they were read from is
         // overwritten.
-        rows::gray_levels_row(waiting_row(k), width, stretch, levels.data());
-        uint8_t* out = view.ptr<uint8_t>(k);
-        rows::bgr_row(levels.data(), width, out);
-        std::memcpy(second_view.ptr<uint8_t>(k), out, 3 * w);
+        gray_view_row(waiting_row(k), width, stretch, levels.data(), view.ptr<uint8_t>(k),
+                      second_view.ptr<uint8_t>(k));
     }
 }
 
