@@ -8,23 +8,28 @@
 #include "geometry/depth_rows.h"
 
 namespace geom {
-namespace narrow {
 
-// What a narrow row computes and why it is exact. With every sample below
-// 2048 each intermediate of the general rows fits a signed 16-bit lane: the
-// vertical smoothing sum is at most 16 * 2047 = 32752, the vertical
-// difference lies within +-6 * 2047, the three-row column sums within
-// 3 * 2047 and the spike filter's block sum and (sample - 300) * 9 within
-// +-18423. So sixteen lanes at a time compute those sums exactly. The
-// horizontal Sobel step sums five neighbours of these values, which no longer
-// fits 16 bits; it is formed in 32-bit lanes by multiply-add on neighbouring
-// pairs (vpmaddwd), one lane for the even and one for the odd columns, each
-// an exact integer sum of the same terms. The magnitudes are then limited to
-// 32767, added and limited again as in rows::gradient_across, and the even
-// and odd results are put back side by side. The last block of a row starts
-// at width - 16 and overlaps the one before: it writes the same values again.
-// The first and last column's spike test, whose block has six samples, is
-// taken over from rows::spike_from_columns. Equal integers, so equal results.
+// What a narrow row computes and why it is exact. The 5x5 Sobel derivatives
+// are sums of the frame's samples (mirrored at its edges) with integer
+// weights, so any order of summing gives the same integers. dx is formed as
+// in the general rows: the (1 4 6 4 1) sum down the five rows, then
+// differences across. dy is formed the other way round: the (1 4 6 4 1) sum
+// along each row, then differences down the rows. With every sample below
+// 2048 each of these sums is at most 16 * 2047 = 32752 and each difference
+// of two of them lies within +-32752: sixteen signed 16-bit lanes hold them
+// exactly. A derivative is then D2 + D1 + D1 for two such differences, added
+// with saturation in that order; the first addition can only saturate when
+// D2 and D1 share a sign, and then the true value lies beyond the 16-bit
+// range as well. So the saturated sum is the derivative clamped to
+// -32768 .. 32767, whose absolute value taken as unsigned and limited to
+// 32767 is min(|d|, 32767), as rows::gradient_across has it; the two limited
+// magnitudes are added with saturation at 32767, as there. The spike filter's
+// column and block sums stay within 3 * 2047 and 9 * 2047 and
+// (sample - 300) * 9 within -2700 .. 15723, also exact in 16-bit lanes. The
+// first and last column's spike test, whose block has six samples, is taken
+// over from rows::spike_from_columns. The last block of a row starts 16
+// columns before the row's end and overlaps the one before: it writes the
+// same values again.
 namespace {
 
 using v16 = __m256i;
@@ -35,6 +40,10 @@ __attribute__((target("avx2"), always_inline)) inline v16 load(const void* p) {
 __attribute__((target("avx2"), always_inline)) inline void store(void* p, v16 v) {
     _mm256_storeu_si256(static_cast<v16*>(p), v);
 }
+
+// Start of the block of 16 columns that begins at x, the last block moved
+// back so that it ends at `end`.
+inline int block_start(int x, int end) { return x + 16 <= end ? x : end - 16; }
 
 __attribute__((target("avx2"))) uint16_t lane_max(v16 lanes) {
     alignas(32) uint16_t values[16];
@@ -48,102 +57,126 @@ __attribute__((target("avx2"))) uint16_t lane_min(v16 lanes) {
     return *std::min_element(values, values + 16);
 }
 
-// The gradient of columns x, x + 2, .., x + 14 in 32-bit lanes: |dx| and
-// |dy| limited to 32767, added and limited again. Each lane multiplies and
-// adds the pairs of neighbours that start at x - 2 and x + 1 (dx) and at
-// x - 2, x and x + 2 (dy); each constant's comment names the weights of a
-// pair's first and second value.
-__attribute__((target("avx2"), always_inline)) inline v16 gradient_lanes(const int16_t* smooth,
-                                                                         const int16_t* slope,
-                                                                         int x) {
-    const v16 dx_before = _mm256_set1_epi32(static_cast<int32_t>(0xFFFEFFFF));  // -1, -2
-    const v16 dx_after = _mm256_set1_epi32(0x00010002);                         // 2, 1
-    const v16 dy_before = _mm256_set1_epi32(0x00040001);                        // 1, 4
-    const v16 dy_middle = _mm256_set1_epi32(0x00040006);                        // 6, 4
-    const v16 dy_after = _mm256_set1_epi32(0x00000001);                         // 1, 0
-    const v16 limit = _mm256_set1_epi32(32767);
-    const v16 dx = _mm256_add_epi32(_mm256_madd_epi16(load(smooth + x - 2), dx_before),
-                                    _mm256_madd_epi16(load(smooth + x + 1), dx_after));
-    const v16 dy =
-        _mm256_add_epi32(_mm256_add_epi32(_mm256_madd_epi16(load(slope + x - 2), dy_before),
-                                          _mm256_madd_epi16(load(slope + x), dy_middle)),
-                         _mm256_madd_epi16(load(slope + x + 2), dy_after));
-    const v16 sum = _mm256_add_epi32(_mm256_min_epi32(_mm256_abs_epi32(dx), limit),
-                                     _mm256_min_epi32(_mm256_abs_epi32(dy), limit));
-    return _mm256_min_epi32(sum, limit);
+__attribute__((target("avx2"))) uint16_t row_max(const uint16_t* row, int width) {
+    v16 highest = _mm256_setzero_si256();
+    for (int x0 = 0; x0 < width; x0 += 16)
+        highest = _mm256_max_epu16(highest, load(row + block_start(x0, width)));
+    return lane_max(highest);
 }
 
-// Start of the block that covers columns x .. x + 15, the last one moved
-// back so that it ends at the row's end.
-inline int block_start(int x, int width) { return x + 16 <= width ? x : width - 16; }
+// (1 4 6 4 1) along a row, mirrored at both ends.
+__attribute__((target("avx2"))) void smooth_along(const uint16_t* a, int width, int16_t* out) {
+    const v16 six = _mm256_set1_epi16(6);
+    for (int x0 = 2; x0 < width - 2; x0 += 16) {
+        const int x = block_start(x0, width - 2);
+        const v16 outer = _mm256_add_epi16(load(a + x - 2), load(a + x + 2));
+        const v16 inner = _mm256_slli_epi16(_mm256_add_epi16(load(a + x - 1), load(a + x + 1)), 2);
+        const v16 centre = _mm256_mullo_epi16(load(a + x), six);
+        store(out + x, _mm256_add_epi16(_mm256_add_epi16(outer, inner), centre));
+    }
+    auto at = [&](int x) { return int32_t{a[rows::reflect_101(x, width)]}; };
+    for (const int x : {0, 1, width - 2, width - 1}) {
+        out[x] =
+            static_cast<int16_t>((at(x - 2) + at(x + 2)) + 4 * (at(x - 1) + at(x + 1)) + 6 * at(x));
+    }
+}
+
+// min(|d|, 32767) of the derivative d = far + near + near, from the two
+// differences (see above).
+__attribute__((target("avx2"), always_inline)) inline v16 limited_magnitude(v16 far, v16 near) {
+    const v16 d = _mm256_adds_epi16(_mm256_adds_epi16(far, near), near);
+    return _mm256_min_epu16(_mm256_abs_epi16(d), _mm256_set1_epi16(32767));
+}
 
 }  // namespace
 
-bool available() { return __builtin_cpu_supports("avx2"); }
-
-__attribute__((target("avx2"))) uint16_t row_max(const uint16_t* row, int width) {
-    v16 highest = _mm256_setzero_si256();
-    int x = 0;
-    for (; x + 16 <= width; x += 16) highest = _mm256_max_epu16(highest, load(row + x));
-    uint16_t result = lane_max(highest);
-    for (; x < width; ++x) result = std::max(result, row[x]);
-    return result;
+NarrowRows::NarrowRows(const uint16_t* depth, int width, int height)
+    : depth_(depth),
+      width_(width),
+      height_(height),
+      usable_(width >= kMinWidth && height > 2 && __builtin_cpu_supports("avx2")) {
+    if (!usable_) return;
+    row_highest_.resize(static_cast<size_t>(height));
+    across_.resize(5 * static_cast<size_t>(width));
+    scratch_.resize(2 * (static_cast<size_t>(width) + 8));
 }
 
-__attribute__((target("avx2"))) void inner_row(const uint16_t* r0, const uint16_t* r1,
-                                               const uint16_t* r2, const uint16_t* r3,
-                                               const uint16_t* r4, int width, int16_t* scratch,
-                                               int16_t* gradient, uint16_t* filtered,
-                                               uint16_t& lowest, uint16_t& highest) {
-    // Each scratch row is valid from index -2 to width + 2.
-    const int stride = width + 8;
-    int16_t* smooth = scratch + 2;
-    int16_t* slope = smooth + stride;
-    int16_t* column = slope + stride;
+const uint16_t* NarrowRows::row(int y) const {
+    return depth_ + static_cast<size_t>(rows::reflect_101(y, height_)) * width_;
+}
 
-    // The vertical step: (1 4 6 4 1) and (-1 -2 0 2 1) down the five rows,
-    // and the middle three rows' sums.
+bool NarrowRows::covers(int y) {
+    if (!usable_) return false;
+    const int last = std::min(y + 2, height_ - 1);
+    for (; rows_measured_ <= last; ++rows_measured_) {
+        row_highest_[rows_measured_] =
+            row_max(depth_ + static_cast<size_t>(rows_measured_) * width_, width_);
+    }
+    const auto first = row_highest_.begin() + std::max(y - 2, 0);
+    return *std::max_element(first, row_highest_.begin() + last + 1) < kSampleLimit;
+}
+
+// The rows one narrow row reads lie within y - 2 .. y + 2, five rows with
+// five different slots.
+const int16_t* NarrowRows::across(int y) {
+    const int source = rows::reflect_101(y, height_);
+    const int slot = source % 5;
+    int16_t* smoothed = across_.data() + static_cast<size_t>(slot) * width_;
+    if (across_row_[slot] != source) {
+        smooth_along(depth_ + static_cast<size_t>(source) * width_, width_, smoothed);
+        across_row_[slot] = source;
+    }
+    return smoothed;
+}
+
+__attribute__((target("avx2"))) void NarrowRows::inner_row(int y, int16_t* gradient,
+                                                           uint16_t* filtered, uint16_t& lowest,
+                                                           uint16_t& highest) {
+    const int width = width_;
+    const int16_t* h0 = across(y - 2);
+    const int16_t* h1 = across(y - 1);
+    const int16_t* h3 = across(y + 1);
+    const int16_t* h4 = across(y + 2);
+    const uint16_t* r0 = row(y - 2);
+    const uint16_t* r1 = row(y - 1);
+    const uint16_t* r2 = row(y);
+    const uint16_t* r3 = row(y + 1);
+    const uint16_t* r4 = row(y + 2);
+    int16_t* down = scratch_.data() + 2;   // valid from -2 to width + 1
+    int16_t* column = down + (width + 8);  // valid from -1 to width
+
+    // (1 4 6 4 1) down the five rows, and the middle three rows' sums.
+    const v16 six = _mm256_set1_epi16(6);
     for (int x0 = 0; x0 < width; x0 += 16) {
         const int x = block_start(x0, width);
-        const v16 a0 = load(r0 + x), a1 = load(r1 + x), a2 = load(r2 + x), a3 = load(r3 + x),
-                  a4 = load(r4 + x);
-        const v16 outer = _mm256_add_epi16(a0, a4);
+        const v16 a1 = load(r1 + x), a2 = load(r2 + x), a3 = load(r3 + x);
+        const v16 outer = _mm256_add_epi16(load(r0 + x), load(r4 + x));
         const v16 inner = _mm256_slli_epi16(_mm256_add_epi16(a1, a3), 2);
-        const v16 centre = _mm256_mullo_epi16(a2, _mm256_set1_epi16(6));
-        store(smooth + x, _mm256_add_epi16(_mm256_add_epi16(outer, inner), centre));
-        const v16 far = _mm256_sub_epi16(a4, a0);
-        const v16 near = _mm256_slli_epi16(_mm256_sub_epi16(a3, a1), 1);
-        store(slope + x, _mm256_add_epi16(far, near));
+        const v16 centre = _mm256_mullo_epi16(a2, six);
+        store(down + x, _mm256_add_epi16(_mm256_add_epi16(outer, inner), centre));
         store(column + x, _mm256_add_epi16(_mm256_add_epi16(a1, a2), a3));
     }
     // Mirrored beyond both ends for the Sobel step; zero beyond both ends for
-    // the block sums. The one value past the mirrored ones is only ever
-    // multiplied by 0.
-    for (const int x : {-2, -1, width, width + 1}) {
-        smooth[x] = smooth[rows::reflect_101(x, width)];
-        slope[x] = slope[rows::reflect_101(x, width)];
-    }
-    smooth[width + 2] = 0;
-    slope[width + 2] = 0;
+    // the block sums.
+    for (const int x : {-2, -1, width, width + 1}) down[x] = down[rows::reflect_101(x, width)];
     column[-1] = 0;
     column[width] = 0;
 
-    // The horizontal step, the spike test and the filtered row's range.
     const v16 threshold = _mm256_set1_epi16(300);
     const v16 nine = _mm256_set1_epi16(9);
     for (int x0 = 0; x0 < width; x0 += 16) {
         const int x = block_start(x0, width);
-        const v16 even = gradient_lanes(smooth, slope, x);
-        const v16 odd = gradient_lanes(smooth, slope, x + 1);
-        // Both lie within 0 .. 32767: the even column's upper half is zero.
-        store(gradient + x, _mm256_or_si256(even, _mm256_slli_epi32(odd, 16)));
+        const v16 dx = limited_magnitude(_mm256_sub_epi16(load(down + x + 2), load(down + x - 2)),
+                                         _mm256_sub_epi16(load(down + x + 1), load(down + x - 1)));
+        const v16 dy = limited_magnitude(_mm256_sub_epi16(load(h4 + x), load(h0 + x)),
+                                         _mm256_sub_epi16(load(h3 + x), load(h1 + x)));
+        store(gradient + x, _mm256_adds_epi16(dx, dy));
 
         const v16 block = _mm256_add_epi16(_mm256_add_epi16(load(column + x - 1), load(column + x)),
                                            load(column + x + 1));
         const v16 sample = load(r2 + x);
         const v16 weighed = _mm256_mullo_epi16(_mm256_sub_epi16(sample, threshold), nine);
-        const v16 kept = _mm256_andnot_si256(_mm256_cmpgt_epi16(weighed, block), sample);
-        store(filtered + x, kept);
+        store(filtered + x, _mm256_andnot_si256(_mm256_cmpgt_epi16(weighed, block), sample));
     }
     // The first and last columns have six samples in their block.
     for (const int l : {0, width - 1}) {
@@ -162,6 +195,5 @@ __attribute__((target("avx2"))) void inner_row(const uint16_t* r0, const uint16_
     highest = std::max(highest, lane_max(high));
 }
 
-}  // namespace narrow
 }  // namespace geom
 #endif

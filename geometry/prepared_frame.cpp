@@ -79,33 +79,16 @@ GEOM_VIEW_LOOP void prepare_frame(const uint16_t* depth, int width, int height,
     uint16_t lowest = UINT16_MAX;
     uint16_t highest = 0;
 #if GEOM_AVX2_PATHS
-    // Inner rows whose five-row window stays below the narrow limit take the
-    // 16-bit lanes of narrow_rows.h; the largest sample of each row is found
-    // once, just before the row first enters a window.
-    const bool narrow_rows = width >= narrow::kMinWidth && narrow::available();
-    std::vector<int16_t> narrow_scratch(narrow_rows ? narrow::scratch_size(width) : 0);
-    std::vector<uint16_t> row_highest(narrow_rows ? height : 0);
-    int rows_measured = 0;
-    auto window_is_narrow = [&](int k) {
-        const int last = std::min(k + 2, height - 1);
-        for (; rows_measured <= last; ++rows_measured) {
-            row_highest[rows_measured] =
-                narrow::row_max(depth + static_cast<size_t>(rows_measured) * width, width);
-        }
-        const auto window = row_highest.begin();
-        return *std::max_element(window + std::max(k - 2, 0), window + last + 1) <
-               narrow::kSampleLimit;
-    };
+    // Inner rows whose five-row window stays below 2048 take 16-bit lanes.
+    NarrowRows narrow(depth, width, height);
 #endif
     for (int k = 0; k < height; ++k) {
         const uint16_t* in = depth + static_cast<size_t>(k) * width;
         std::memcpy(copy.data() + static_cast<size_t>(k) * width, in, w * sizeof(uint16_t));
         const bool inner_row = k > 0 && k + 1 < height;
 #if GEOM_AVX2_PATHS
-        if (narrow_rows && inner_row && window_is_narrow(k)) {
-            narrow::inner_row(row(k - 2), in - width, in, in + width, row(k + 2), width,
-                              narrow_scratch.data(), gradient.ptr<int16_t>(k), waiting_row(k),
-                              lowest, highest);
+        if (inner_row && narrow.covers(k)) {
+            narrow.inner_row(k, gradient.ptr<int16_t>(k), waiting_row(k), lowest, highest);
             continue;
         }
 #endif

@@ -23,7 +23,8 @@ struct FrameCase {
     // 0 random over the full range, 1 random near 1000, 2 extremes only;
     // below 2048 (where the preparation takes 16-bit lanes): 3 random, 4
     // random with a few rows that reach 2048 or 65535, 5 extremes only; 6
-    // 2048 (just too high for them) with scattered zeros.
+    // 0 or 2048 (just too high for them) at random; 7 8x8 squares of 0 and
+    // 2047.
     int content;
 };
 
@@ -37,7 +38,16 @@ std::vector<uint16_t> frame_of(const FrameCase& c, uint64_t seed) {
         if (c.content == 2) v = rng.uniform(0, 2) ? 65535 : 0;
         if (c.content == 3 || c.content == 4) v = static_cast<uint16_t>(rng.uniform(0, 2048));
         if (c.content == 5) v = rng.uniform(0, 2) ? 2047 : 0;
-        if (c.content == 6) v = rng.uniform(0, 50) ? 2048 : 0;
+    }
+    if (c.content == 6) {
+        for (uint16_t& v : frame) v = rng.uniform(0, 2) ? 2048 : 0;
+    }
+    if (c.content == 7) {
+        for (int r = 0; r < c.height; ++r) {
+            for (int l = 0; l < c.width; ++l) {
+                frame[static_cast<size_t>(r) * c.width + l] = (r / 8 + l / 8) % 2 ? 2047 : 0;
+            }
+        }
     }
     if (c.content == 4) {
         for (int r = 3; r < c.height; r += 17) {
@@ -215,7 +225,8 @@ INSTANTIATE_TEST_SUITE_P(
                     FrameCase{"NarrowestBelow2048", 32, 9, 5},
                     FrameCase{"OddSizeBelow2048WithHighRows", 45, 40, 4},
                     FrameCase{"TooNarrowBelow2048", 31, 7, 3},
-                    FrameCase{"FullFrameAt2048", 640, 480, 6}),
+                    FrameCase{"FullFrameExtremesAt2048", 640, 480, 6},
+                    FrameCase{"SquaresOf2047", 640, 480, 7}),
     [](const testing::TestParamInfo<FrameCase>& info) { return info.param.name; });
 
 // Rendered boxes, clean and noisy, small and large, near and far, turned and
