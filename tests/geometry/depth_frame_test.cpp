@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "box_measure/box_measurer.h"
+#include "geometry/depth_rows.h"
 #include "geometry/prepared_frame.h"
 #include "tests/support/box_height_scene.h"
 #include "tests/support/box_measure_frames.h"
@@ -60,6 +61,16 @@ std::vector<uint16_t> frame_of(const FrameCase& c, uint64_t seed) {
 
 cv::Mat as_mat(const FrameCase& c, std::vector<uint16_t>& frame) {
     return cv::Mat(c.height, c.width, CV_16UC1, frame.data());
+}
+
+TEST(DepthRows, MirroredIndicesAreTheLibrarysBorder) {
+    for (int n = 1; n <= 7; ++n) {
+        for (int i = -3 * n - 3; i <= 4 * n + 3; ++i) {
+            ASSERT_EQ(geom::rows::reflect_101(i, n),
+                      cv::borderInterpolate(i, n, cv::BORDER_REFLECT_101))
+                << "index " << i << " of " << n;
+        }
+    }
 }
 
 class DepthFramePasses : public testing::TestWithParam<FrameCase> {};
