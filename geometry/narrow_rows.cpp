@@ -64,6 +64,12 @@ __attribute__((target("avx2"))) uint16_t row_max(const uint16_t* row, int width)
     return lane_max(highest);
 }
 
+void prefetch_row(const uint16_t* row, int width) {
+    const char* bytes = reinterpret_cast<const char*>(row);
+    for (size_t b = 0; b < sizeof(uint16_t) * static_cast<size_t>(width); b += 64)
+        __builtin_prefetch(bytes + b);
+}
+
 // (1 4 6 4 1) along a row, mirrored at both ends.
 __attribute__((target("avx2"))) void smooth_along(const uint16_t* a, int width, int16_t* out) {
     const v16 six = _mm256_set1_epi16(6);
@@ -109,6 +115,10 @@ bool NarrowRows::covers(int y) {
     if (!usable_) return false;
     const int last = std::min(y + 2, height_ - 1);
     for (; rows_measured_ <= last; ++rows_measured_) {
+        // This is the row's first read; asking for the next row now hides
+        // most of its wait for memory behind this row's work.
+        if (rows_measured_ + 1 < height_)
+            prefetch_row(depth_ + static_cast<size_t>(rows_measured_ + 1) * width_, width_);
         row_highest_[rows_measured_] =
             row_max(depth_ + static_cast<size_t>(rows_measured_) * width_, width_);
     }
