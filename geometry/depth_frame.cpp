@@ -7,6 +7,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "geometry/depth_rows.h"
+#include "geometry/gray_view_row.h"
 #include "geometry/pixel_loops.h"
 #if GEOM_AVX2_PATHS
 #include <immintrin.h>
@@ -65,8 +66,8 @@ GEOM_VIEW_LOOP void minmax_gray_view(const cv::Mat& depth16, cv::Mat& view) {
     view.create(depth16.size(), CV_8UC3);
     std::vector<uint8_t> levels(static_cast<size_t>(depth16.cols));
     for (int y = 0; y < depth16.rows; ++y) {
-        rows::gray_levels_row(depth16.ptr<uint16_t>(y), depth16.cols, stretch, levels.data());
-        rows::bgr_row(levels.data(), depth16.cols, view.ptr<uint8_t>(y));
+        gray_view_row(depth16.ptr<uint16_t>(y), depth16.cols, stretch, levels.data(),
+                      view.ptr<uint8_t>(y), nullptr);
     }
 }
 

@@ -23,8 +23,16 @@ namespace geom {
 namespace rows {
 
 // Index of a row or column beyond the edge, mirrored about the edge sample
-// (..., 2, 1 | 0, 1, ..., n - 1 | n - 2, ...): the Sobel operator's default border.
-inline int reflect_101(int i, int n) { return cv::borderInterpolate(i, n, cv::BORDER_REFLECT_101); }
+// (..., 2, 1 | 0, 1, ..., n - 1 | n - 2, ...): the Sobel operator's default
+// border. Indices inside, and those that one mirroring brings inside, are
+// answered here, as the library's first step answers them; the library takes
+// the rest (tiny n, far indices).
+inline int reflect_101(int i, int n) {
+    if (static_cast<unsigned>(i) < static_cast<unsigned>(n)) return i;
+    const int mirrored = i < 0 ? -i : 2 * n - 2 - i;
+    if (static_cast<unsigned>(mirrored) < static_cast<unsigned>(n)) return mirrored;
+    return cv::borderInterpolate(i, n, cv::BORDER_REFLECT_101);
+}
 
 // Row y of the 5x5 Sobel gradient |dx| + |dy|. r0 .. r4 are rows y - 2 .. y + 2
 // (mirrored at the frame's edge); smooth and slope are scratch rows valid at

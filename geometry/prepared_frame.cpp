@@ -5,6 +5,8 @@
 #include <cstring>
 
 #include "geometry/depth_rows.h"
+#include "geometry/gray_view_row.h"
+#include "geometry/narrow_rows.h"
 #include "geometry/pixel_loops.h"
 
 namespace geom {
@@ -76,10 +78,20 @@ GEOM_VIEW_LOOP void prepare_frame(const uint16_t* depth, int width, int height,
     };
     uint16_t lowest = UINT16_MAX;
     uint16_t highest = 0;
+#if GEOM_AVX2_PATHS
+    // Inner rows whose five-row window stays below 2048 take 16-bit lanes.
+    NarrowRows narrow(depth, width, height);
+#endif
     for (int k = 0; k < height; ++k) {
         const uint16_t* in = depth + static_cast<size_t>(k) * width;
         std::memcpy(copy.data() + static_cast<size_t>(k) * width, in, w * sizeof(uint16_t));
         const bool inner_row = k > 0 && k + 1 < height;
+#if GEOM_AVX2_PATHS
+        if (inner_row && narrow.covers(k)) {
+            narrow.inner_row(k, gradient.ptr<int16_t>(k), waiting_row(k), lowest, highest);
+            continue;
+        }
+#endif
         // On inner rows the gradient's vertical step reads the spike filter's
         // three rows anyway and leaves their column sums behind.
         if (inner_row) {
@@ -110,10 +122,8 @@ GEOM_VIEW_LOOP void prepare_frame(const uint16_t* depth, int width, int height,
     for (int k = 0; k < height; ++k) {
         // The levels are all formed before the row they were read from is
         // overwritten.
-        rows::gray_levels_row(waiting_row(k), width, stretch, levels.data());
-        uint8_t* out = view.ptr<uint8_t>(k);
-        rows::bgr_row(levels.data(), width, out);
-        std::memcpy(second_view.ptr<uint8_t>(k), out, 3 * w);
+        gray_view_row(waiting_row(k), width, stretch, levels.data(), view.ptr<uint8_t>(k),
+                      second_view.ptr<uint8_t>(k));
     }
 }
 

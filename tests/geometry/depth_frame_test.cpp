@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "box_measure/box_measurer.h"
+#include "geometry/depth_rows.h"
 #include "geometry/prepared_frame.h"
 #include "tests/support/box_height_scene.h"
 #include "tests/support/box_measure_frames.h"
@@ -20,7 +21,12 @@ namespace {
 struct FrameCase {
     const char* name;
     int width, height;
-    int content;  // 0 random over the full range, 1 random near 1000, 2 extremes only
+    // 0 random over the full range, 1 random near 1000, 2 extremes only;
+    // below 2048 (where the preparation takes 16-bit lanes): 3 random, 4
+    // random with a few rows that reach 2048 or 65535, 5 extremes only; 6
+    // 0 or 2048 (just too high for them) at random; 7 8x8 squares of 0 and
+    // 2047.
+    int content;
 };
 
 std::vector<uint16_t> frame_of(const FrameCase& c, uint64_t seed) {
@@ -31,12 +37,40 @@ std::vector<uint16_t> frame_of(const FrameCase& c, uint64_t seed) {
         if (c.content == 1)
             v = static_cast<uint16_t>(rng.uniform(0, 50) ? rng.uniform(900, 1100) : 0);
         if (c.content == 2) v = rng.uniform(0, 2) ? 65535 : 0;
+        if (c.content == 3 || c.content == 4) v = static_cast<uint16_t>(rng.uniform(0, 2048));
+        if (c.content == 5) v = rng.uniform(0, 2) ? 2047 : 0;
+    }
+    if (c.content == 6) {
+        for (uint16_t& v : frame) v = rng.uniform(0, 2) ? 2048 : 0;
+    }
+    if (c.content == 7) {
+        for (int r = 0; r < c.height; ++r) {
+            for (int l = 0; l < c.width; ++l) {
+                frame[static_cast<size_t>(r) * c.width + l] = (r / 8 + l / 8) % 2 ? 2047 : 0;
+            }
+        }
+    }
+    if (c.content == 4) {
+        for (int r = 3; r < c.height; r += 17) {
+            frame[static_cast<size_t>(r) * c.width + rng.uniform(0, c.width)] =
+                r % 2 ? 2048 : 65535;
+        }
     }
     return frame;
 }
 
 cv::Mat as_mat(const FrameCase& c, std::vector<uint16_t>& frame) {
     return cv::Mat(c.height, c.width, CV_16UC1, frame.data());
+}
+
+TEST(DepthRows, MirroredIndicesAreTheLibrarysBorder) {
+    for (int n = 1; n <= 7; ++n) {
+        for (int i = -3 * n - 3; i <= 4 * n + 3; ++i) {
+            ASSERT_EQ(geom::rows::reflect_101(i, n),
+                      cv::borderInterpolate(i, n, cv::BORDER_REFLECT_101))
+                << "index " << i << " of " << n;
+        }
+    }
 }
 
 class DepthFramePasses : public testing::TestWithParam<FrameCase> {};
@@ -195,7 +229,15 @@ INSTANTIATE_TEST_SUITE_P(
                     FrameCase{"FullFrameExtremes", 640, 480, 2}, FrameCase{"OnePixel", 1, 1, 0},
                     FrameCase{"OneRow", 9, 1, 2}, FrameCase{"OneColumn", 1, 9, 2},
                     FrameCase{"TwoByTwo", 2, 2, 0}, FrameCase{"ThreeByFive", 3, 5, 2},
-                    FrameCase{"OddSize", 37, 23, 0}, FrameCase{"OddSizeExtremes", 41, 17, 2}),
+                    FrameCase{"OddSize", 37, 23, 0}, FrameCase{"OddSizeExtremes", 41, 17, 2},
+                    FrameCase{"FullFrameBelow2048", 640, 480, 3},
+                    FrameCase{"FullFrameBelow2048WithHighRows", 640, 480, 4},
+                    FrameCase{"FullFrameBelow2048Extremes", 640, 480, 5},
+                    FrameCase{"NarrowestBelow2048", 32, 9, 5},
+                    FrameCase{"OddSizeBelow2048WithHighRows", 45, 40, 4},
+                    FrameCase{"TooNarrowBelow2048", 31, 7, 3},
+                    FrameCase{"FullFrameExtremesAt2048", 640, 480, 6},
+                    FrameCase{"SquaresOf2047", 640, 480, 7}),
     [](const testing::TestParamInfo<FrameCase>& info) { return info.param.name; });
 
 // Rendered boxes, clean and noisy, small and large, near and far, turned and
@@ -211,8 +253,8 @@ TEST(DepthFramePasses, PreparationOfRenderedScenesGivesWhatTheLibraryCallsGive) 
     uint32_t seed = 1;
     for (const boxtest::SceneSpec& spec : specs) {
         SCOPED_TRACE(testing::Message() << "scene " << seed);
-        expect_prepared_as_the_library_gives(
-            boxtest::render(m, boxtest::scene_of(spec), seed++), m.width, m.height);
+        expect_prepared_as_the_library_gives(boxtest::render(m, boxtest::scene_of(spec), seed++),
+                                             m.width, m.height);
     }
 }
 
