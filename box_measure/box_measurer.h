@@ -12,6 +12,7 @@
 #include <opencv2/core.hpp>
 #include <vector>
 
+#include "geometry/grid_samples.h"
 #include "geometry/measure_records.h"
 #include "geometry/plane_fit.h"
 #include "geometry/plane_selection.h"
@@ -149,6 +150,7 @@ public:
     // left in it.
     geom::PlaneFitBuffers plane_fit_scratch;
     geom::CenterRegionBuffers center_region_scratch;
+    geom::GridSamples plane_grid_scratch;  // all_points' grid, gathered once per fit_top_plane
     std::vector<int> corner_indices_scratch;
     std::vector<cv::Vec4f> coarse_lines_scratch;
     std::vector<cv::Vec4f> refined_lines_scratch;

@@ -6,6 +6,7 @@
 
 #include "box_measure/box_measurer.h"
 #include "box_measure/plane_thresholds.h"
+#include "geometry/grid_samples.h"
 #include "geometry/plane_fit.h"
 #include "geometry/plane_selection.h"
 
@@ -18,6 +19,21 @@ constexpr int kGridStep = 4;
 long long scaled_row_mask_index(int row, int col, int width, int /*height*/) {
     // Kept as defined; for the multiple-of-4 rows selected here it is pixel (row / 4, col / 4).
     return (static_cast<long long>(row) * width) / 16 + col / kGridStep;
+}
+
+// The result of a whole-frame selection, with its message when it is short.
+bool enough_plane_points(size_t selected) {
+    if (selected >= 100) return true;
+    std::cout << "select_points_by_plane select points less than 100;" << std::endl;
+    return false;
+}
+
+// select_points_by_plane over the grid gathered from all_points: the same
+// selection, without reading the whole point array again.
+bool select_grid_points_by_plane(BoxMeasurer& m, int threshold) {
+    return enough_plane_points(geom::select_grid_samples_by_plane(
+        m.plane_grid_scratch, m.plane, static_cast<float>(threshold), geom::PixelOrder::row_in_x,
+        m.sel_pixels, m.sel_points));
 }
 
 }  // namespace
@@ -67,14 +83,9 @@ bool BoxMeasurer::fit_plane_eigen(const std::vector<Eigen::Vector3f>& points,
 }
 
 bool BoxMeasurer::select_points_by_plane(int threshold) {
-    const size_t selected = geom::select_points_by_plane(
+    return enough_plane_points(geom::select_points_by_plane(
         all_points, width, height, kGridStep, plane, static_cast<float>(threshold),
-        geom::PixelOrder::row_in_x, sel_pixels, sel_points);
-    if (selected < 100) {
-        std::cout << "select_points_by_plane select points less than 100;" << std::endl;
-        return false;
-    }
-    return true;
+        geom::PixelOrder::row_in_x, sel_pixels, sel_points));
 }
 
 bool BoxMeasurer::keep_center_region() {
@@ -87,13 +98,17 @@ bool BoxMeasurer::keep_center_region() {
 bool BoxMeasurer::fit_top_plane(int max_iterate) {
     if (!ransacPlaneFitting(sel_points, 100, 15.0f, &mean_dist, true)) return false;
     prev_plane = plane;
-    select_points_by_plane(boxplane::selection_threshold(mean_dist));
+    // Nothing below changes all_points: its grid is read once for every
+    // selection of this fit.
+    geom::gather_grid_samples(all_points, width, height, kGridStep, plane_grid_scratch);
+    select_grid_points_by_plane(*this, boxplane::selection_threshold(mean_dist));
     keep_center_region();
 
     for (int num_iterate = 0; num_iterate < max_iterate; ++num_iterate) {
         const float ransac_threshold = boxplane::refit_threshold(mean_dist);
         if (!ransacPlaneFitting(sel_points, 100, ransac_threshold, &mean_dist, false)) return false;
-        if (!select_points_by_plane(boxplane::selection_threshold(mean_dist))) return false;
+        if (!select_grid_points_by_plane(*this, boxplane::selection_threshold(mean_dist)))
+            return false;
         keep_center_region();
         if (plane.normal.dot(prev_plane.normal) > 0.999) {
             std::cout << "num_iterate: " << num_iterate << std::endl;

@@ -93,20 +93,27 @@ void keep_center_region(int width, int height, PixelOrder order, MaskIndex mask_
             polygon_test_map(contour, mask_rows, mask_cols, inside, 1, buffers.polygon_map);
             // The kept samples stay in their order, so the lists are compacted
             // in place: no sample is written before it has been read.
+            // The map in locals: the writes below could, as far as the
+            // compiler knows, move it.
+            const int8_t* map = inside.ptr<int8_t>(0);
+            const size_t map_step = inside.step[0];
+            cv::Point* pixel = pixels.data();
+            Eigen::Vector3f* point = points.data();
             const size_t selected = std::min(pixels.size(), points.size());
             for (size_t i = 0; i < selected; ++i) {
-                const int row = (row_in_x ? pixels[i].x : pixels[i].y) / kQuarter;
-                const int col = (row_in_x ? pixels[i].y : pixels[i].x) / kQuarter;
-                double test;
+                const int row = (row_in_x ? pixel[i].x : pixel[i].y) / kQuarter;
+                const int col = (row_in_x ? pixel[i].y : pixel[i].x) / kQuarter;
+                bool strictly_inside;
                 if (row >= 0 && row < mask_rows && col >= 0 && col < mask_cols)
-                    test = inside.at<int8_t>(row, col);
+                    strictly_inside = map[static_cast<size_t>(row) * map_step + col] > 0;
                 else
-                    test = cv::pointPolygonTest(
-                        contour, cv::Point2f(static_cast<float>(col), static_cast<float>(row)),
-                        false);
-                if (test > 0) {
-                    points[kept] = points[i];
-                    pixels[kept] = pixels[i];
+                    strictly_inside =
+                        cv::pointPolygonTest(
+                            contour, cv::Point2f(static_cast<float>(col), static_cast<float>(row)),
+                            false) > 0;
+                if (strictly_inside) {
+                    point[kept] = point[i];
+                    pixel[kept] = pixel[i];
                     ++kept;
                 }
             }

@@ -57,7 +57,7 @@ void keep_center_region(int width, int height, PixelOrder order, MaskIndex mask_
 struct CenterRegionBuffers {
     cv::Mat mask;
     cv::Mat closed;
-    std::vector<uint64_t> morphology;
+    std::vector<uint8_t> morphology;
     std::vector<std::vector<cv::Point>> contours;
     cv::Mat inside;
     PolygonMapBuffers polygon_map;

@@ -1,4 +1,4 @@
-// The packed 3x3 opening-and-closing gives the library's bytes on 0/255
+// The 3x3 opening-and-closing gives the library's bytes on 0/255
 // masks of every shape, the border included.
 #include "geometry/mask_morphology.h"
 
@@ -20,16 +20,16 @@ cv::Mat library_open_close(const cv::Mat& mask) {
 }
 
 int differing_bytes(const cv::Mat& mask) {
-    cv::Mat packed;
-    geom::open_close_3x3(mask, packed);
+    cv::Mat ours;
+    geom::open_close_3x3(mask, ours);
     const cv::Mat expected = library_open_close(mask);
-    if (packed.size() != expected.size() || packed.type() != expected.type()) return -1;
+    if (ours.size() != expected.size() || ours.type() != expected.type()) return -1;
     // Storage kept from earlier masks of other shapes changes no byte.
-    static std::vector<uint64_t> reused;
+    static std::vector<uint8_t> reused;
     cv::Mat again;
     geom::open_close_3x3(mask, again, reused);
     if (again.size() != expected.size() || again.type() != expected.type()) return -1;
-    return cv::countNonZero(packed != expected) + cv::countNonZero(again != expected);
+    return cv::countNonZero(ours != expected) + cv::countNonZero(again != expected);
 }
 
 // Random 0/255 masks with a share of set pixels, plus blobs, so that both
@@ -53,9 +53,9 @@ struct Shape {
     int cols;
 };
 
-class PackedOpenClose : public ::testing::TestWithParam<Shape> {};
+class MaskOpenClose : public ::testing::TestWithParam<Shape> {};
 
-TEST_P(PackedOpenClose, MatchesTheLibraryOnRandomMasks) {
+TEST_P(MaskOpenClose, MatchesTheLibraryOnRandomMasks) {
     const Shape s = GetParam();
     cv::RNG rng(static_cast<uint64_t>(s.rows) * 1000 + static_cast<uint64_t>(s.cols));
     for (int trial = 0; trial < 150; ++trial) {
@@ -64,7 +64,7 @@ TEST_P(PackedOpenClose, MatchesTheLibraryOnRandomMasks) {
     }
 }
 
-TEST_P(PackedOpenClose, MatchesTheLibraryOnEmptyAndFullMasks) {
+TEST_P(MaskOpenClose, MatchesTheLibraryOnEmptyAndFullMasks) {
     const Shape s = GetParam();
     EXPECT_EQ(differing_bytes(cv::Mat::zeros(s.rows, s.cols, CV_8UC1)), 0);
     EXPECT_EQ(differing_bytes(cv::Mat(s.rows, s.cols, CV_8UC1, cv::Scalar(255))), 0);
@@ -72,13 +72,13 @@ TEST_P(PackedOpenClose, MatchesTheLibraryOnEmptyAndFullMasks) {
 
 // The box measurer's and the volume measurer's masks, and widths on either
 // side of the 64-pixel words.
-INSTANTIATE_TEST_SUITE_P(Shapes, PackedOpenClose,
+INSTANTIATE_TEST_SUITE_P(Shapes, MaskOpenClose,
                          ::testing::Values(Shape{120, 160}, Shape{60, 80}, Shape{1, 1},
                                            Shape{1, 70}, Shape{70, 1}, Shape{2, 2}, Shape{3, 63},
                                            Shape{5, 64}, Shape{4, 65}, Shape{9, 128}, Shape{8, 129},
                                            Shape{33, 191}));
 
-TEST(PackedOpenClose, IsolatedPixelsVanishAndSquaresStay) {
+TEST(MaskOpenClose, IsolatedPixelsVanishAndSquaresStay) {
     cv::Mat mask = cv::Mat::zeros(12, 12, CV_8UC1);
     mask.at<uint8_t>(1, 1) = 255;
     mask(cv::Rect(4, 4, 6, 6)).setTo(255);
