@@ -33,10 +33,12 @@ void copy_to_own(const cv::Mat& src, cv::Mat& dst) {
 // it is copied, its gradient row formed and its spike-filtered row formed,
 // kept for the second walk and folded into the filtered frame's lowest and
 // highest value. The second walk turns the filtered rows into grey levels
-// written straight into both views. Each row comes from the same row
-// functions as the separate passes (geometry/depth_rows.h), with the same
-// inputs, so the results are theirs bit for bit, and no thread pool or
-// scratch frame is involved.
+// written straight into both views (gray_view_row). Each row comes from the
+// same row functions as the separate passes (geometry/depth_rows.h), with the
+// same inputs, or, for an inner row whose five rows all lie below 2048, from
+// the 16-bit lanes of narrow_rows.h, which give the same integers; so the
+// results are theirs bit for bit, and no thread pool or scratch frame is
+// involved.
 GEOM_VIEW_LOOP void prepare_frame(const uint16_t* depth, int width, int height,
                                   std::vector<uint16_t>& copy, cv::Mat& gradient, cv::Mat& view,
                                   cv::Mat& second_view) {
