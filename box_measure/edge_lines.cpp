@@ -9,6 +9,7 @@
 
 #include "box_measure/box_measurer.h"
 #include "box_measure/line_geometry.h"
+#include "geometry/line_inliers.h"
 #include "geometry/seed_clock.h"
 
 namespace {
@@ -49,6 +50,8 @@ bool BoxMeasurer::ransac_fitline(const std::vector<cv::Point>& points, cv::Vec4f
     // is rebuilt once at the end with the same test.
     size_t best_count = 0;
     cv::Point2f best_base, best_normal;
+    geom::LinePoints& columns = line_points_scratch;
+    columns.assign(points);
     for (int iteration = 0; iteration < kLineIterations; ++iteration) {
         const int i1 = rng.uniform(0, n - 1);
         int i2 = rng.uniform(0, n - 1);
@@ -58,10 +61,7 @@ bool BoxMeasurer::ransac_fitline(const std::vector<cv::Point>& points, cv::Vec4f
         const cv::Point2f normal = boxm::unit_normal(p1, p2);
         // Two samples at one pixel span no line: nothing lies within reach.
         if (normal.x == 0 && normal.y == 0) continue;
-        size_t count = 0;
-        for (const cv::Point& p : points) {
-            if (distance_to_line(p1, normal, cv::Point2f(p)) < kLineInlierDistance) ++count;
-        }
+        const size_t count = geom::count_near_line(columns, p1, normal, kLineInlierDistance);
         if (count > best_count) {
             best_count = count;
             best_base = p1;
