@@ -11,6 +11,7 @@
 #include "box_measure/line_geometry.h"
 #include "geometry/line_inliers.h"
 #include "geometry/seed_clock.h"
+#include "geometry/strongest_gradient.h"
 
 namespace {
 
@@ -140,23 +141,8 @@ bool BoxMeasurer::fit_refined_lines(std::vector<cv::Vec4f>& lines) {
         side.clear();
         for (int t = static_cast<int>(2 * len / 10); 8 * len / 10 > t; ++t) {
             const cv::Point2f m = start + (t / len) * (end - start);
-            uint16_t best_value = 0;
-            cv::Point best_pixel(0, 0);
-            for (int j = 0; j < 20; ++j) {
-                const cv::Point2f step = static_cast<float>(j) * normal;
-                const cv::Point2f samples[2] = {m + step, m - step};
-                for (const cv::Point2f& s : samples) {
-                    const int x = cvRound(s.x);
-                    const int y = cvRound(s.y);
-                    if (x < 0 || x >= width - 1 || y < 0 || y >= height - 1) continue;
-                    if (!have_gradient) continue;
-                    const uint16_t value = static_cast<uint16_t>(gradient_image.ptr<int16_t>(y)[x]);
-                    if (value > best_value) {
-                        best_value = value;
-                        best_pixel = cv::Point(x, y);
-                    }
-                }
-            }
+            const cv::Point best_pixel =
+                have_gradient ? geom::strongest_across(gradient_image, m, normal) : cv::Point(0, 0);
             side.push_back(best_pixel);
         }
         cv::Vec4f line(0, 0, 0, 0);
