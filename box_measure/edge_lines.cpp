@@ -1,6 +1,7 @@
 // The four edges of the top face as image lines: coarse lines on the
 // quarter-resolution outline, refined lines on the strongest gradient across
 // each coarse side, and the corners where neighbouring lines meet.
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <iostream>
@@ -47,6 +48,20 @@ bool BoxMeasurer::ransac_fitline(const std::vector<cv::Point>& points, cv::Vec4f
     }
     cv::RNG rng(static_cast<uint64_t>(static_cast<uint32_t>(geom::seed_seconds())));
 
+    // The draws do not depend on the counts, so all candidates are drawn
+    // first and their normals formed in one run, where the square roots and
+    // divisions overlap instead of each waiting for the last count.
+    std::array<cv::Point2f, kLineIterations> bases, normals;
+    for (int iteration = 0; iteration < kLineIterations; ++iteration) {
+        const int i1 = rng.uniform(0, n - 1);
+        int i2 = rng.uniform(0, n - 1);
+        while (i2 == i1) i2 = rng.uniform(0, n - 1);
+        bases[iteration] = points[i1];
+        normals[iteration] = points[i2];
+    }
+    for (int iteration = 0; iteration < kLineIterations; ++iteration)
+        normals[iteration] = boxm::unit_normal(bases[iteration], normals[iteration]);
+
     // Only the best candidate's two points and count are kept; its inlier list
     // is rebuilt once at the end with the same test.
     size_t best_count = 0;
@@ -54,12 +69,8 @@ bool BoxMeasurer::ransac_fitline(const std::vector<cv::Point>& points, cv::Vec4f
     geom::LinePoints& columns = line_points_scratch;
     columns.assign(points);
     for (int iteration = 0; iteration < kLineIterations; ++iteration) {
-        const int i1 = rng.uniform(0, n - 1);
-        int i2 = rng.uniform(0, n - 1);
-        while (i2 == i1) i2 = rng.uniform(0, n - 1);
-        const cv::Point2f p1 = points[i1];
-        const cv::Point2f p2 = points[i2];
-        const cv::Point2f normal = boxm::unit_normal(p1, p2);
+        const cv::Point2f& p1 = bases[iteration];
+        const cv::Point2f& normal = normals[iteration];
         // Two samples at one pixel span no line: nothing lies within reach.
         if (normal.x == 0 && normal.y == 0) continue;
         const size_t count = geom::count_near_line(columns, p1, normal, kLineInlierDistance);
