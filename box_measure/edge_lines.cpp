@@ -23,11 +23,6 @@ constexpr size_t kMinLinePoints = 10;
 // side through them would be sampled for minutes.
 constexpr float kMaxCornerCoordinate = 100000.0f;
 
-inline float distance_to_line(const cv::Point2f& base, const cv::Point2f& normal,
-                              const cv::Point2f& point) {
-    return std::fabs((point.x - base.x) * normal.x + (point.y - base.y) * normal.y);
-}
-
 bool usable_corner(const cv::Point2f& p) {
     return std::isfinite(p.x) && std::isfinite(p.y) && std::fabs(p.x) <= kMaxCornerCoordinate &&
            std::fabs(p.y) <= kMaxCornerCoordinate;
@@ -37,7 +32,7 @@ bool usable_corner(const cv::Point2f& p) {
 
 float BoxMeasurer::point_line_distance(const cv::Point2f& base, const cv::Point2f& normal,
                                        const cv::Point2f& point) {
-    return distance_to_line(base, normal, point);
+    return geom::line_distance(base, normal, point);
 }
 
 bool BoxMeasurer::ransac_fitline(const std::vector<cv::Point>& points, cv::Vec4f& line) {
@@ -89,7 +84,7 @@ bool BoxMeasurer::ransac_fitline(const std::vector<cv::Point>& points, cv::Vec4f
     std::vector<cv::Point2f>& inliers = line_inliers_scratch;
     inliers.clear();
     for (const cv::Point& p : points) {
-        if (distance_to_line(best_base, best_normal, cv::Point2f(p)) < kLineInlierDistance)
+        if (geom::line_distance(best_base, best_normal, cv::Point2f(p)) < kLineInlierDistance)
             inliers.emplace_back(p);
     }
     cv::Vec4f fitted;

@@ -30,7 +30,9 @@ void LinePoints::assign(const std::vector<cv::Point>& points) {
 
 GEOM_PIXEL_LOOP size_t count_near_line(const LinePoints& points, const cv::Point2f& base,
                                        const cv::Point2f& normal, float limit) {
-    const float bx = base.x, by = base.y, nx = normal.x, ny = normal.y;
+    // Local copies: no store of the loop can change them, as far as the
+    // compiler can tell, so they stay in registers.
+    const cv::Point2f base_point = base, unit = normal;
     const float* xs = points.x.data();
     const float* ys = points.y.data();
     const size_t padded = points.x.size();
@@ -44,7 +46,7 @@ GEOM_PIXEL_LOOP size_t count_near_line(const LinePoints& points, const cv::Point
         uint32_t lanes[kGroup] = {};
         for (size_t i = start; i < end; i += kGroup) {
             for (size_t k = 0; k < kGroup; ++k) {
-                const float distance = std::fabs((xs[i + k] - bx) * nx + (ys[i + k] - by) * ny);
+                const float distance = line_distance(base_point, unit, {xs[i + k], ys[i + k]});
                 lanes[k] += distance < limit ? 1u : 0u;
             }
         }

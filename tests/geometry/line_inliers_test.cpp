@@ -16,8 +16,7 @@ size_t plain_count(const std::vector<cv::Point>& points, const cv::Point2f& base
                    const cv::Point2f& normal, float limit) {
     size_t count = 0;
     for (const cv::Point& p : points) {
-        const cv::Point2f q(p);
-        if (std::fabs((q.x - base.x) * normal.x + (q.y - base.y) * normal.y) < limit) ++count;
+        if (geom::line_distance(base, normal, cv::Point2f(p)) < limit) ++count;
     }
     return count;
 }
