@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstdlib>
 
 #include "geometry/pixel_loops.h"
 
@@ -27,7 +26,8 @@ float rounded_distance(int64_t squared) {
 
 bool small_coordinates(const cv::Point* p, size_t n) {
     for (size_t i = 0; i < n; ++i) {
-        if (std::abs(p[i].x) > kSmallCoordinate || std::abs(p[i].y) > kSmallCoordinate)
+        if (p[i].x < -kSmallCoordinate || p[i].x > kSmallCoordinate || p[i].y < -kSmallCoordinate ||
+            p[i].y > kSmallCoordinate)
             return false;
     }
     return true;
