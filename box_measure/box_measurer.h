@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "geometry/grid_samples.h"
+#include "geometry/line_inliers.h"
 #include "geometry/measure_records.h"
 #include "geometry/plane_fit.h"
 #include "geometry/plane_selection.h"
@@ -156,6 +157,7 @@ public:
     std::vector<cv::Vec4f> refined_lines_scratch;
     std::vector<cv::Point> line_side_scratch;
     std::vector<cv::Point2f> line_inliers_scratch;
+    geom::LinePoints line_points_scratch;
     struct RingBuffers {
         std::vector<cv::Point> outer, inner;  // polygons around the box
         std::vector<cv::Point> outer_hull, inner_hull, shifted;

@@ -1,6 +1,7 @@
 // The four edges of the top face as image lines: coarse lines on the
 // quarter-resolution outline, refined lines on the strongest gradient across
 // each coarse side, and the corners where neighbouring lines meet.
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <iostream>
@@ -9,7 +10,9 @@
 
 #include "box_measure/box_measurer.h"
 #include "box_measure/line_geometry.h"
+#include "geometry/line_inliers.h"
 #include "geometry/seed_clock.h"
+#include "geometry/strongest_gradient.h"
 
 namespace {
 
@@ -20,11 +23,6 @@ constexpr size_t kMinLinePoints = 10;
 // side through them would be sampled for minutes.
 constexpr float kMaxCornerCoordinate = 100000.0f;
 
-inline float distance_to_line(const cv::Point2f& base, const cv::Point2f& normal,
-                              const cv::Point2f& point) {
-    return std::fabs((point.x - base.x) * normal.x + (point.y - base.y) * normal.y);
-}
-
 bool usable_corner(const cv::Point2f& p) {
     return std::isfinite(p.x) && std::isfinite(p.y) && std::fabs(p.x) <= kMaxCornerCoordinate &&
            std::fabs(p.y) <= kMaxCornerCoordinate;
@@ -34,7 +32,7 @@ bool usable_corner(const cv::Point2f& p) {
 
 float BoxMeasurer::point_line_distance(const cv::Point2f& base, const cv::Point2f& normal,
                                        const cv::Point2f& point) {
-    return distance_to_line(base, normal, point);
+    return geom::line_distance(base, normal, point);
 }
 
 bool BoxMeasurer::ransac_fitline(const std::vector<cv::Point>& points, cv::Vec4f& line) {
@@ -45,23 +43,32 @@ bool BoxMeasurer::ransac_fitline(const std::vector<cv::Point>& points, cv::Vec4f
     }
     cv::RNG rng(static_cast<uint64_t>(static_cast<uint32_t>(geom::seed_seconds())));
 
-    // Only the best candidate's two points and count are kept; its inlier list
-    // is rebuilt once at the end with the same test.
-    size_t best_count = 0;
-    cv::Point2f best_base, best_normal;
+    // The draws do not depend on the counts, so all candidates are drawn
+    // first and their normals formed in one run, where the square roots and
+    // divisions overlap instead of each waiting for the last count.
+    std::array<cv::Point2f, kLineIterations> bases, normals;
     for (int iteration = 0; iteration < kLineIterations; ++iteration) {
         const int i1 = rng.uniform(0, n - 1);
         int i2 = rng.uniform(0, n - 1);
         while (i2 == i1) i2 = rng.uniform(0, n - 1);
-        const cv::Point2f p1 = points[i1];
-        const cv::Point2f p2 = points[i2];
-        const cv::Point2f normal = boxm::unit_normal(p1, p2);
+        bases[iteration] = points[i1];
+        normals[iteration] = points[i2];
+    }
+    for (int iteration = 0; iteration < kLineIterations; ++iteration)
+        normals[iteration] = boxm::unit_normal(bases[iteration], normals[iteration]);
+
+    // Only the best candidate's two points and count are kept; its inlier list
+    // is rebuilt once at the end with the same test.
+    size_t best_count = 0;
+    cv::Point2f best_base, best_normal;
+    geom::LinePoints& columns = line_points_scratch;
+    columns.assign(points);
+    for (int iteration = 0; iteration < kLineIterations; ++iteration) {
+        const cv::Point2f& p1 = bases[iteration];
+        const cv::Point2f& normal = normals[iteration];
         // Two samples at one pixel span no line: nothing lies within reach.
         if (normal.x == 0 && normal.y == 0) continue;
-        size_t count = 0;
-        for (const cv::Point& p : points) {
-            if (distance_to_line(p1, normal, cv::Point2f(p)) < kLineInlierDistance) ++count;
-        }
+        const size_t count = geom::count_near_line(columns, p1, normal, kLineInlierDistance);
         if (count > best_count) {
             best_count = count;
             best_base = p1;
@@ -77,7 +84,7 @@ bool BoxMeasurer::ransac_fitline(const std::vector<cv::Point>& points, cv::Vec4f
     std::vector<cv::Point2f>& inliers = line_inliers_scratch;
     inliers.clear();
     for (const cv::Point& p : points) {
-        if (distance_to_line(best_base, best_normal, cv::Point2f(p)) < kLineInlierDistance)
+        if (geom::line_distance(best_base, best_normal, cv::Point2f(p)) < kLineInlierDistance)
             inliers.emplace_back(p);
     }
     cv::Vec4f fitted;
@@ -140,23 +147,8 @@ bool BoxMeasurer::fit_refined_lines(std::vector<cv::Vec4f>& lines) {
         side.clear();
         for (int t = static_cast<int>(2 * len / 10); 8 * len / 10 > t; ++t) {
             const cv::Point2f m = start + (t / len) * (end - start);
-            uint16_t best_value = 0;
-            cv::Point best_pixel(0, 0);
-            for (int j = 0; j < 20; ++j) {
-                const cv::Point2f step = static_cast<float>(j) * normal;
-                const cv::Point2f samples[2] = {m + step, m - step};
-                for (const cv::Point2f& s : samples) {
-                    const int x = cvRound(s.x);
-                    const int y = cvRound(s.y);
-                    if (x < 0 || x >= width - 1 || y < 0 || y >= height - 1) continue;
-                    if (!have_gradient) continue;
-                    const uint16_t value = static_cast<uint16_t>(gradient_image.ptr<int16_t>(y)[x]);
-                    if (value > best_value) {
-                        best_value = value;
-                        best_pixel = cv::Point(x, y);
-                    }
-                }
-            }
+            const cv::Point best_pixel =
+                have_gradient ? geom::strongest_across(gradient_image, m, normal) : cv::Point(0, 0);
             side.push_back(best_pixel);
         }
         cv::Vec4f line(0, 0, 0, 0);

@@ -24,9 +24,11 @@ struct FarthestPair {
 // squared distance grows, so the largest float distance is that of the
 // largest squared distance, and the plain scan ends on the first pair that
 // reaches it. The squared distances are whole numbers, found with integer
-// arithmetic; one square root finds the largest distance, a bisection the
-// smallest squared distance that rounds to it, and a second scan the first
-// pair at or above that.
+// arithmetic (in 32-bit vector lanes when every coordinate lies within
+// +-16383, which keeps them below 2^31); one square root finds the largest
+// distance, a bisection the smallest squared distance that rounds to it, and
+// a second scan of the rows' largest squared distances the first row that
+// reaches it, in which the first point that does is the pair's second.
 FarthestPair farthest_pair(const std::vector<cv::Point>& points);
 
 }  // namespace geom

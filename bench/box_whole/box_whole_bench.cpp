@@ -8,8 +8,10 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <iostream>
 #include <memory>
 #include <new>
+#include <streambuf>
 #include <vector>
 
 #include "box_measure/box_measurer.h"
@@ -192,6 +194,59 @@ void BM_HeightStageTilted(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_HeightStageTilted)->Unit(benchmark::kMicrosecond);
+
+// The length-and-width stage alone on the table of scenes: each scene's
+// outline, plane and gradient image are found once and handed back to the
+// measurer before every call.
+// Formats and drops what the measurer writes, so that the stage's console
+// lines cost what they cost without piling up in memory.
+class DiscardingBuffer : public std::streambuf {
+protected:
+    int overflow(int c) override { return traits_type::not_eof(c); }
+    std::streamsize xsputn(const char*, std::streamsize count) override { return count; }
+};
+
+struct LengthWidthInput {
+    std::vector<cv::Point> outline;
+    PlaneEquation plane;
+    cv::Mat gradient;
+};
+
+void BM_LengthWidthStageSceneTable(benchmark::State& state) {
+    const boxtest::FixedSeedClock clock;
+    BoxMeasurer m;
+    std::vector<LengthWidthInput> inputs;
+    {
+        const boxtest::QuietConsole quiet;
+        cv::Mat view;
+        for (const auto& frame : scene_table_frames(m)) {
+            m.prepare_depth_frame(frame.data(), view);
+            m.depth_to_points();
+            m.center_row_begin = m.height / 2 - 15;
+            m.center_row_end = m.height / 2 + 15;
+            m.center_col_begin = m.width / 2 - 15;
+            m.center_col_end = m.width / 2 + 15;
+            if (m.select_points_by_center() && m.fit_top_plane(5))
+                inputs.push_back({m.top_rect_contour_points, m.plane, m.gradient_image.clone()});
+        }
+    }
+    DiscardingBuffer discard;
+    std::streambuf* const console = std::cout.rdbuf(&discard);
+    size_t next = 0;
+    int64_t measured = 0;
+    for (auto _ : state) {
+        const LengthWidthInput& input = inputs[next];
+        m.top_rect_contour_points = input.outline;
+        m.plane = input.plane;
+        m.gradient_image = input.gradient;
+        measured += m.cal_box_length_width();
+        next = (next + 1) % inputs.size();
+    }
+    std::cout.rdbuf(console);
+    state.counters["measured"] =
+        benchmark::Counter(static_cast<double>(measured) / static_cast<double>(state.iterations()));
+}
+BENCHMARK(BM_LengthWidthStageSceneTable)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -67,14 +67,19 @@ std::vector<cv::Point> lattice(int side, int spacing, cv::Point origin) {
 
 INSTANTIATE_TEST_SUITE_P(
     Sets, FarthestPairTies,
-    ::testing::Values(PointSet{"empty", {}}, PointSet{"one point", {{3, 4}}},
-                      PointSet{"coincident points", {{5, 5}, {5, 5}, {5, 5}}},
-                      PointSet{"square corners", {{0, 0}, {10, 0}, {10, 10}, {0, 10}}},
-                      PointSet{"lattice", lattice(9, 3, {2, 1})},
-                      PointSet{"far lattice", lattice(6, 20011, {-50000, 70000})},
-                      PointSet{"huge coordinates",
-                               {{-1000000, 3}, {999999, -2}, {1000000, 2}, {-999999, -3}}},
-                      PointSet{"negative", {{-5, -7}, {-1, -1}, {-9, -3}, {-2, -8}}}));
+    ::testing::Values(
+        PointSet{"empty", {}}, PointSet{"one point", {{3, 4}}},
+        PointSet{"coincident points", {{5, 5}, {5, 5}, {5, 5}}},
+        PointSet{"square corners", {{0, 0}, {10, 0}, {10, 10}, {0, 10}}},
+        PointSet{"lattice", lattice(9, 3, {2, 1})},
+        PointSet{"far lattice", lattice(6, 20011, {-50000, 70000})},
+        PointSet{"huge coordinates", {{-1000000, 3}, {999999, -2}, {1000000, 2}, {-999999, -3}}},
+        PointSet{"negative", {{-5, -7}, {-1, -1}, {-9, -3}, {-2, -8}}},
+        PointSet{"largest coordinates of the 32-bit scan",
+                 {{-16383, -16383}, {16383, 16383}, {16383, -16383}, {-16383, 16383}}},
+        PointSet{"just past them",
+                 {{-16384, -16384}, {16384, 16384}, {16384, -16384}, {-16384, 16384}}},
+        PointSet{"one coordinate past them", {{-16384, 5}, {16383, -16383}, {0, 16383}}}));
 
 // Random points spread wide, where float rounding of the distances merges
 // neighbouring squared distances.
@@ -86,6 +91,18 @@ TEST(FarthestPair, MatchesThePlainScanOnWideRandomPoints) {
         for (int k = 0; k < 2 + trial % 40; ++k)
             points.emplace_back(rng.uniform(-spread, spread), rng.uniform(-spread, spread));
         if (trial % 4 == 0) points.push_back(points.front());  // a repeated point
+        expect_same(points);
+    }
+}
+
+// Points as far apart as the 32-bit scan takes them: distances up to about
+// 46000, where many neighbouring squared distances round to one float.
+TEST(FarthestPair, MatchesThePlainScanAtTheEdgeOfThe32BitScan) {
+    cv::RNG rng(1616);
+    for (int trial = 0; trial < 100; ++trial) {
+        std::vector<cv::Point> points;
+        for (int k = 0; k < 2 + 3 * trial; ++k)
+            points.emplace_back(rng.uniform(-16383, 16384), rng.uniform(-16383, 16384));
         expect_same(points);
     }
 }
