@@ -116,8 +116,9 @@ TEST(HeadCandidates, RowsWithFiveSamplesOrFewerKeepTheirFloor) {
     EXPECT_EQ(counter->ground_z[46], profile::kGroundStart);
 }
 
+// Library rows hold only 23 samples, so the cap is the console profile's alone.
+#if defined(PERSON_COUNTER_CONSOLE)
 TEST(HeadCandidates, OnlyTheFirst24SamplesOfARowCount) {
-    if (!profile::kConsole) GTEST_SKIP() << "library rows hold only 23 samples";
     auto counter = make_counter();
     auto frame = empty_work();
     int on_row = 0;
@@ -131,6 +132,7 @@ TEST(HeadCandidates, OnlyTheFirst24SamplesOfARowCount) {
     EXPECT_EQ(counter->ground_z[1], (2 * 2100 + 8 * 2500) / 10);
     EXPECT_EQ(counter->ground_z[2], 2500);
 }
+#endif
 
 TEST(HeadCandidates, CursorSkipsRemovedCandidates) {
     auto counter = make_counter();
