@@ -49,7 +49,9 @@ private:
     // The horizontal smoothing of the last five rows used, slot y % 5.
     std::vector<int16_t> across_;
     int across_row_[5] = {-1, -1, -1, -1, -1};
-    std::vector<int16_t> scratch_;  // vertical sums, valid from index -2 to width + 1
+    // Two rows: the (1 4 6 4 1) sums down the window (valid from index -2 to
+    // width + 1) and the middle three rows' sums (valid from -1 to width).
+    std::vector<int16_t> scratch_;
 };
 
 }  // namespace geom
