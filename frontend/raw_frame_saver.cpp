@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstddef>
+#include <cstdlib>
 #include <ctime>
 #include <iostream>
 #include <limits>
@@ -32,11 +33,14 @@ const char* kind_name(int kind) {
 // fails the save rather than sending frames to a folder under the root.
 std::error_code output_dir(const std::string& kind, std::string& folder) {
     folder.clear();
-    char buffer[4096];
-    if (getcwd(buffer, sizeof(buffer)) == nullptr) {
+    // Asked for at its full length: a current directory may lie deeper than
+    // any fixed buffer.
+    char* cwd = getcwd(nullptr, 0);
+    if (cwd == nullptr) {
         return std::error_code(errno, std::generic_category());
     }
-    folder = std::string(buffer) + "/" + kind + "/";
+    folder = std::string(cwd) + "/" + kind + "/";
+    free(cwd);
     if (mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST) {
         return std::error_code(errno, std::generic_category());
     }

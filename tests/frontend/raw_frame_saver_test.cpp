@@ -4,6 +4,7 @@
 #include "frontend/raw_frame_saver.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -191,6 +192,30 @@ TEST_F(RawFrameFiles, FramesOfOneSecondAreNumberedInArrivalOrder) {
         EXPECT_EQ(read_samples(directory_ / save.file), frame);
     }
     EXPECT_EQ(failing_writes::files_below(directory_).size(), std::size(saves));
+}
+
+TEST_F(RawFrameFiles, SavingWorksBelowACurrentDirectoryLongerThanAnyFixedPathBuffer) {
+    // Twenty levels of 240 characters: a path of about 4,850 bytes, reached
+    // step by step because no single call takes a path that long.
+    const std::string level(240, 'd');
+    const int levels = 20;
+    for (int i = 0; i < levels; ++i) {
+        ASSERT_EQ(mkdir(level.c_str(), 0700), 0);
+        ASSERT_EQ(chdir(level.c_str()), 0);
+    }
+    ClockedSaver clocked;
+    const std::vector<uint16_t> frame = constant_frame(4, 4, 7);
+    const bool saved = clocked.saver.save(0, frame.data(), 2, 4, 4);
+    const std::vector<uint16_t> samples = read_samples("depth/1_4x4-depth_100.raw");
+    // Taken down level by level, since the tree is too deep to remove by name.
+    unlink("depth/1_4x4-depth_100.raw");
+    rmdir("depth");
+    for (int i = 0; i < levels; ++i) {
+        ASSERT_EQ(chdir(".."), 0);
+        ASSERT_EQ(rmdir(level.c_str()), 0);
+    }
+    EXPECT_TRUE(saved);
+    EXPECT_EQ(samples, frame);
 }
 
 TEST_F(RawFrameFiles, OutputDirOfARemovedCurrentDirectoryIsEmptyAndMakesNothing) {
