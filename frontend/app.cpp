@@ -8,6 +8,7 @@
 
 #include "frontend/camera_setup.h"
 #include "frontend/console_keys.h"
+#include "frontend/device_windows.h"
 #include "frontend/fps_ticker.h"
 #include "frontend/frame_handler.h"
 #include "frontend/globals.h"
@@ -91,22 +92,25 @@ void stop_streams(RunState& run) {
 }  // namespace
 
 int wait_key_or_console(int delay_ms) {
-    const auto start = std::chrono::steady_clock::now();
-    const auto end = start + std::chrono::milliseconds(std::max(0, delay_ms));
-    const int key = cv::waitKeyEx(delay_ms);
-    if (key != -1) return key;
-    // While a window is open waitKeyEx takes its whole delay; it returns at
-    // once only when there is none, and then ESC can come from the console
-    // alone. With windows open the terminal is left as it is.
-    const auto now = std::chrono::steady_clock::now();
-    if (now - start < (end - start) / 2) {
-        const auto remaining = std::chrono::duration_cast<std::chrono::milliseconds>(end - now);
-        if (wait_for_console_esc(static_cast<int>(remaining.count()))) {
+    const auto end =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(0, delay_ms));
+    if (any_window_visible()) {
+        // The windows take the keys; the terminal stays as the user has it.
+        restore_console();
+        const int key = cv::waitKeyEx(delay_ms);
+        if (key != -1) return key;
+    } else {
+        // Windows closed from the window manager are only hidden: their
+        // events still want handling, but only a moment of the turn, since
+        // no key can come from them.
+        const int key = cv::waitKeyEx(1);
+        if (key != -1) return key;
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            end - std::chrono::steady_clock::now());
+        if (wait_for_console_esc(static_cast<int>(left.count()))) {
             restore_console();
             return kKeyEsc;
         }
-    } else {
-        restore_console();
     }
     // Keep the turn at its length rather than spin a core.
     std::this_thread::sleep_until(end);
@@ -114,6 +118,7 @@ int wait_key_or_console(int delay_ms) {
 }
 
 int run_rangebench(const KeySource& wait_key) {
+    keep_standard_input_open();
     printf("QuorvaleSDK Test Demo\n");
     print_sdk_version();
     int result = InitSDK();

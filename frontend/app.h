@@ -9,9 +9,11 @@
 // run_rangebench a scripted source instead of the keyboard.
 using KeySource = std::function<int(int delay_ms)>;
 
-// cv::waitKeyEx (full key codes), but a turn always lasts its delay, and with
-// no window open a lone ESC typed on the console is seen too, so the program
-// can be ended then (see console_keys.h for when the terminal is touched).
+// cv::waitKeyEx (full key codes) while a window is on screen; a turn always
+// lasts its delay. With none on screen (none made, or every one closed from
+// the window manager) ESC comes from the console instead, so the program can
+// still be ended (see console_keys.h for what is read and when the terminal
+// is touched).
 int wait_key_or_console(int delay_ms);
 
 // Reads the device list and makes the per-run arrays; false when the list

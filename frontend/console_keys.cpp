@@ -1,11 +1,14 @@
 #include "frontend/console_keys.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
 #include <signal.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <string>
 
@@ -15,15 +18,43 @@ constexpr unsigned char kEsc = 0x1b;
 // A terminal sends the bytes of one key together; when nothing follows an ESC
 // within this time, the ESC was typed on its own.
 constexpr int kSequenceGapMs = 50;
-constexpr int kExitSignals[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM};
-constexpr int kExitSignalCount = sizeof(kExitSignals) / sizeof(kExitSignals[0]);
+
+// Signals caught while the terminal is in single-key mode. The exit signals
+// put the terminal back and then take their default action, once; Ctrl+Z
+// puts it back, stops the program and is caught again after fg.
+struct CaughtSignal {
+    int number;
+    void (*handler)(int);
+    unsigned flags;  // SA_ bits, some beyond int's range
+};
+void restore_and_reraise(int signal_number);
+void restore_and_stop(int signal_number);
+constexpr CaughtSignal kCaughtSignals[] = {
+    {SIGHUP, restore_and_reraise, SA_RESETHAND},
+    {SIGINT, restore_and_reraise, SA_RESETHAND},
+    {SIGQUIT, restore_and_reraise, SA_RESETHAND},
+    {SIGTERM, restore_and_reraise, SA_RESETHAND},
+    // SA_NODEFER: the stop raised inside the handler takes effect at once.
+    {SIGTSTP, restore_and_stop, SA_RESETHAND | SA_NODEFER},
+};
+constexpr int kCaughtSignalCount = sizeof(kCaughtSignals) / sizeof(kCaughtSignals[0]);
 
 // The terminal as it was before the first console wait; read by the signal
-// handler, so it is written only while terminal_changed is 0.
+// handlers, so it is written only while terminal_changed is 0.
 termios saved_terminal;
 volatile sig_atomic_t terminal_changed = 0;
 bool handlers_installed = false;
-struct sigaction previous_actions[kExitSignalCount];
+struct sigaction previous_actions[kCaughtSignalCount];
+struct sigaction stop_action;
+
+// Bytes read from standard input and not judged yet: what followed the ESC
+// that ended the last wait (the second of two quick ESCs is an ESC of its
+// own), or the start of a key whose rest had not come when a wait was cut
+// short.
+std::string& unread_input() {
+    static std::string bytes;
+    return bytes;
+}
 
 bool in_foreground() {
     if (!isatty(STDIN_FILENO)) return false;
@@ -31,44 +62,61 @@ bool in_foreground() {
     return group != -1 && group == getpgrp();
 }
 
-// Async-signal-safe: puts the terminal back, then the signal's default
-// action (restored by SA_RESETHAND) runs once the handler returns.
-void restore_and_reraise(int signal_number) {
+// Async-signal-safe, as are the two handlers below.
+void put_terminal_back() {
     if (terminal_changed && tcgetpgrp(STDIN_FILENO) == getpgrp()) {
         tcsetattr(STDIN_FILENO, TCSANOW, &saved_terminal);
     }
+}
+
+// The signal's default action (restored by SA_RESETHAND) runs once the
+// handler returns.
+void restore_and_reraise(int signal_number) {
+    put_terminal_back();
     terminal_changed = 0;
     raise(signal_number);
 }
 
-void install_exit_handlers() {
+// The shell gets its terminal back as it was before the program started;
+// terminal_changed stays set, so after fg the next turn of the wait finds
+// line mode and switches to single keys again.
+void restore_and_stop(int signal_number) {
+    const int saved_errno = errno;
+    put_terminal_back();
+    raise(signal_number);  // stops here until SIGCONT
+    if (terminal_changed) sigaction(signal_number, &stop_action, nullptr);
+    errno = saved_errno;
+}
+
+void install_signal_handlers() {
     if (handlers_installed) return;
     handlers_installed = true;
-    for (int i = 0; i < kExitSignalCount; ++i) {
+    for (int i = 0; i < kCaughtSignalCount; ++i) {
         struct sigaction current {};
-        sigaction(kExitSignals[i], nullptr, &current);
+        sigaction(kCaughtSignals[i].number, nullptr, &current);
         previous_actions[i] = current;
         // A signal the caller chose to ignore (nohup, a background job of a
         // script) stays ignored.
         if (current.sa_handler == SIG_IGN) continue;
         struct sigaction action {};
-        action.sa_handler = restore_and_reraise;
-        action.sa_flags = SA_RESETHAND;
+        action.sa_handler = kCaughtSignals[i].handler;
+        action.sa_flags = static_cast<int>(kCaughtSignals[i].flags);
         sigemptyset(&action.sa_mask);
         sigaddset(&action.sa_mask, SIGTTOU);
-        sigaction(kExitSignals[i], &action, nullptr);
+        if (kCaughtSignals[i].number == SIGTSTP) stop_action = action;
+        sigaction(kCaughtSignals[i].number, &action, nullptr);
     }
     static bool restored_at_exit = false;
     if (!restored_at_exit) std::atexit(restore_console);
     restored_at_exit = true;
 }
 
-void remove_exit_handlers() {
+void remove_signal_handlers() {
     if (!handlers_installed) return;
     handlers_installed = false;
-    for (int i = 0; i < kExitSignalCount; ++i) {
+    for (int i = 0; i < kCaughtSignalCount; ++i) {
         if (previous_actions[i].sa_handler == SIG_IGN) continue;
-        sigaction(kExitSignals[i], &previous_actions[i], nullptr);
+        sigaction(kCaughtSignals[i].number, &previous_actions[i], nullptr);
     }
 }
 
@@ -78,7 +126,7 @@ void remove_exit_handlers() {
 bool enter_key_mode() {
     if (!terminal_changed) {
         if (tcgetattr(STDIN_FILENO, &saved_terminal) != 0) return false;
-        install_exit_handlers();
+        install_signal_handlers();
     } else {
         termios now{};
         if (tcgetattr(STDIN_FILENO, &now) == 0 && (now.c_lflag & (ICANON | ECHO)) == 0) return true;
@@ -115,61 +163,98 @@ private:
     sigset_t previous_;
 };
 
-// What the terminal holds, waiting up to `timeout_ms` for the first byte.
-std::string read_console(int timeout_ms) {
-    pollfd console{STDIN_FILENO, POLLIN, 0};
-    if (poll(&console, 1, timeout_ms) <= 0 || (console.revents & POLLIN) == 0) return {};
+enum class Input { kBytes, kNothing, kEnded, kInterrupted };
+
+// Appends what standard input holds to `bytes`, waiting up to `timeout_ms`
+// for the first byte. kEnded: nothing can come any more (end of a pipe or
+// file, or an input that cannot be read). A terminal in single-key mode
+// reads 0 bytes when it has none, so it never ends. kInterrupted: a signal
+// came (Ctrl+Z and fg among them), so the terminal mode is checked again.
+Input read_input(int timeout_ms, std::string& bytes) {
+    pollfd input{STDIN_FILENO, POLLIN, 0};
+    const int ready = poll(&input, 1, timeout_ms < 0 ? 0 : timeout_ms);
+    if (ready < 0) return errno == EINTR ? Input::kInterrupted : Input::kNothing;
+    if (ready == 0) return Input::kNothing;
+    if ((input.revents & POLLNVAL) != 0) return Input::kEnded;
     char buffer[256];
     const ssize_t count = read(STDIN_FILENO, buffer, sizeof(buffer));
-    return count > 0 ? std::string(buffer, static_cast<size_t>(count)) : std::string();
+    if (count > 0) {
+        bytes.append(buffer, static_cast<size_t>(count));
+        return Input::kBytes;
+    }
+    if (count < 0 && errno == EINTR) return Input::kInterrupted;
+    if (count < 0 && errno == EAGAIN) return Input::kNothing;
+    return isatty(STDIN_FILENO) ? Input::kNothing : Input::kEnded;
 }
 
-// Index just past the escape sequence that starts with the ESC at `start`,
-// or npos while it is unfinished: ESC [ parameters final byte (arrows,
-// Home, function keys), ESC O and one byte (keypad, F1 to F4), otherwise ESC
-// and the one byte after it (Alt+key, a second ESC).
-size_t sequence_end(const std::string& bytes, size_t start) {
-    if (start + 1 >= bytes.size()) return std::string::npos;
-    const char kind = bytes[start + 1];
+// Index just past the escape sequence at the start of `bytes` (which holds
+// at least two bytes), or npos while it is unfinished: ESC [ parameters
+// final byte (arrows, Home, function keys), ESC O and one byte (keypad, F1
+// to F4), otherwise ESC and the one byte after it (Alt+key).
+size_t sequence_end(const std::string& bytes) {
+    const char kind = bytes[1];
     if (kind == '[') {
-        for (size_t i = start + 2; i < bytes.size(); ++i) {
+        for (size_t i = 2; i < bytes.size(); ++i) {
             const unsigned char c = static_cast<unsigned char>(bytes[i]);
             if (c >= 0x40 && c <= 0x7e) return i + 1;
         }
         return std::string::npos;
     }
-    if (kind == 'O') return start + 3 <= bytes.size() ? start + 3 : std::string::npos;
-    return start + 2;
+    if (kind == 'O') return bytes.size() >= 3 ? 3 : std::string::npos;
+    return 2;
 }
 
-bool take_lone_esc(int timeout_ms) {
-    std::string bytes = read_console(timeout_ms);
-    size_t i = 0;
-    while (i < bytes.size()) {
-        if (static_cast<unsigned char>(bytes[i]) != kEsc) {
-            ++i;
+// Reads standard input until an ESC stands on its own, or `timeout_ms` has
+// passed; true at that ESC, and at the end of the input.
+bool take_esc(int timeout_ms) {
+    std::string& bytes = unread_input();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    bool first_read = true;
+    for (;;) {
+        const size_t esc = bytes.find(static_cast<char>(kEsc));
+        bytes.erase(0, esc == std::string::npos ? bytes.size() : esc);
+        if (bytes.empty()) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            // Input that never stops coming (a stream without ESC) ends the
+            // turn at its time all the same.
+            if (left.count() <= 0 && !first_read) return false;
+            first_read = false;
+            const Input input = read_input(static_cast<int>(left.count()), bytes);
+            if (input == Input::kEnded) return true;
+            if (input != Input::kBytes) return false;
             continue;
         }
-        const size_t end = sequence_end(bytes, i);
+        // An ESC directly followed by another (a quick double press, a held
+        // key) is an ESC; the second is judged on its own next.
+        if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[1]) == kEsc) {
+            bytes.erase(0, 1);
+            return true;
+        }
+        const size_t end = bytes.size() >= 2 ? sequence_end(bytes) : std::string::npos;
         if (end != std::string::npos) {
-            i = end;
+            bytes.erase(0, end);
             continue;
         }
-        const std::string more = read_console(kSequenceGapMs);
-        // Nothing followed: a lone ESC when it was the last byte; an
-        // unfinished sequence is dropped.
-        if (more.empty()) return i + 1 == bytes.size();
-        bytes += more;
+        // The rest of a key comes at once; when nothing follows, an ESC was
+        // typed on its own and an unfinished sequence is dropped.
+        const Input more = read_input(kSequenceGapMs, bytes);
+        if (more == Input::kBytes) continue;
+        if (more == Input::kInterrupted) return false;
+        const bool lone_esc = bytes.size() == 1;
+        bytes.clear();
+        if (lone_esc || more == Input::kEnded) return true;
     }
-    return false;
 }
 
 }  // namespace
 
 bool wait_for_console_esc(int timeout_ms) {
     TerminalStopsBlocked guard;
-    if (!in_foreground() || !enter_key_mode()) return false;
-    return take_lone_esc(timeout_ms);
+    // A terminal is read only from the foreground, in single-key mode; any
+    // other input is read as it is.
+    if (isatty(STDIN_FILENO) && (!in_foreground() || !enter_key_mode())) return false;
+    return take_esc(timeout_ms);
 }
 
 void restore_console() {
@@ -180,5 +265,11 @@ void restore_console() {
     if (!in_foreground()) return;
     tcsetattr(STDIN_FILENO, TCSANOW, &saved_terminal);
     terminal_changed = 0;
-    remove_exit_handlers();
+    remove_signal_handlers();
+}
+
+void keep_standard_input_open() {
+    if (fcntl(STDIN_FILENO, F_GETFD) != -1 || errno != EBADF) return;
+    const int empty = open("/dev/null", O_RDONLY);
+    if (empty > STDIN_FILENO) close(empty);
 }

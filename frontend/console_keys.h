@@ -1,21 +1,32 @@
-// ESC typed on the console, for the waits that have no window to take keys.
+// ESC from the console, for the waits that have no window on screen to take
+// keys.
 //
-// The terminal is changed (no line mode, no echo, so that one ESC arrives
-// without Enter) only while such a wait runs, only when standard input is a
-// terminal whose foreground process group is ours, and it is put back when
-// the wait has its ESC, at exit and on SIGHUP, SIGINT, SIGQUIT and SIGTERM.
-// In the background, or with standard input not a terminal, nothing is read
-// and the terminal is never touched, so the program is never stopped for
-// terminal I/O.
+// A terminal is changed (no line mode, no echo, so that one ESC arrives
+// without Enter) only while such a wait runs and only when it is standard
+// input with our process group in its foreground. It is put back when the
+// wait has its ESC, at exit, on SIGHUP, SIGINT, SIGQUIT and SIGTERM, and on
+// Ctrl+Z before the program stops; after fg the wait takes single keys again.
+// From the background a terminal is neither read nor touched, so the program
+// is never stopped for terminal I/O. Standard input that is not a terminal
+// (a pipe, a file, /dev/null) is read as it is, and no terminal mode changes.
 #pragma once
 
-// Waits up to `timeout_ms` for a lone ESC on the console; true when one came.
-// An escape sequence (ESC followed at once by more bytes, as arrow and
-// function keys send) is read whole and ignored, as is every other byte.
-// Returns false at once when the console cannot be read; the caller lets the
-// rest of its turn pass.
+// Waits up to `timeout_ms` for ESC on standard input; true when one came.
+// An ESC stands on its own when nothing follows it at once, or when another
+// ESC does (two quick presses, a held key: the second is read as an ESC of
+// its own). Other escape sequences (ESC followed at once by more bytes, as
+// arrow, function and Alt keys send) are read whole and ignored, as is every
+// other byte. The end of an input that is not a terminal counts as ESC:
+// nothing else could come from it. Returns false early when the console
+// cannot be read or a signal cut the wait short; the caller lets the rest of
+// its turn pass.
 bool wait_for_console_esc(int timeout_ms);
 
 // Puts the terminal back as it was before the first console wait changed it;
 // nothing when no wait changed it, or from the background.
 void restore_console();
+
+// Opens /dev/null as standard input when none is open, so that descriptor 0
+// is not handed to something else (the display connection) and read as
+// keys; an empty input then ends the console wait as any ended input does.
+void keep_standard_input_open();

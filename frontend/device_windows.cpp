@@ -16,6 +16,13 @@ std::set<std::string>& windows_awaiting_first_image() {
     return names;
 }
 
+// Every window made here and not taken down again. A window closed from the
+// window manager stays in the toolkit, hidden, so it stays listed too.
+std::set<std::string>& windows_made() {
+    static std::set<std::string> names;
+    return names;
+}
+
 }  // namespace
 
 std::string window_name(const char* format, int number) {
@@ -29,6 +36,7 @@ void open_window(const std::string& name, int flags) {
     if (name.empty()) return;
     const bool existed = cvGetWindowHandle(name.c_str()) != nullptr;
     cv::namedWindow(name, flags);
+    windows_made().insert(name);
     if (existed) return;
     if ((flags & cv::WINDOW_AUTOSIZE) == 0) {
         windows_awaiting_first_image().insert(name);
@@ -40,6 +48,7 @@ void open_window(const std::string& name, int flags) {
 void close_window(const std::string& name) {
     if (name.empty()) return;
     windows_awaiting_first_image().erase(name);
+    windows_made().erase(name);
     try {
         cv::destroyWindow(name);
     } catch (const cv::Exception&) {
@@ -60,4 +69,15 @@ void fit_window_to_first_image(const std::string& name, const cv::Mat& image) {
         }
     } catch (const cv::Exception&) {
     }
+}
+
+bool any_window_visible() {
+    for (const std::string& name : windows_made()) {
+        try {
+            if (cv::getWindowProperty(name, cv::WND_PROP_VISIBLE) > 0) return true;
+        } catch (const cv::Exception&) {
+            // Taken down behind our back (destroyAllWindows): not visible.
+        }
+    }
+    return false;
 }

@@ -1,5 +1,6 @@
-// The per-device windows: how they are named, made and taken down, and the
-// one-time sizing of a resizable window to its first picture.
+// The per-device windows: how they are named, made and taken down, whether
+// any of them is on screen, and the one-time sizing of a resizable window to
+// its first picture.
 #pragma once
 
 #include <opencv2/core.hpp>
@@ -17,6 +18,11 @@ void open_window(const std::string& name, int flags);
 
 // Takes the window down; a window that was never made is fine to name.
 void close_window(const std::string& name);
+
+// True while at least one window made by open_window and not closed again is
+// shown. One the user closed from the window manager is hidden, not gone,
+// and counts as not shown; showing a new picture in it brings it back.
+bool any_window_visible();
 
 // Called with every picture just shown in `name`: a resizable window made by
 // open_window that shows its first picture is sized so that the picture
