@@ -2,6 +2,7 @@
 // waits for a console ESC with no window open, is put back on every way out,
 // and a run in the background is never stopped for terminal I/O. Each test
 // starts the real program on a pseudo-terminal of its own.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
@@ -12,10 +13,15 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <functional>
 #include <mutex>
+#include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -23,43 +29,70 @@ using namespace std::chrono_literals;
 
 constexpr tcflag_t kLineModeAndEcho = ICANON | ECHO;
 
-// A program on a new pseudo-terminal. Its output is drained all the time (the
+// Polls `condition` until it holds (true) or `limit` has passed (false).
+bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds limit) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < end) {
+        if (condition()) return true;
+        std::this_thread::sleep_for(10ms);
+    }
+    return condition();
+}
+
+int occurrences(const std::string& text, const std::string& part) {
+    int count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++count;
+    return count;
+}
+
+// Starts the program on the terminal the calling process has (see
+// TerminalRun), in the foreground or in the background.
+void exec_program(const char* devices, bool background) {
+    setenv("QUORVALE_SIM_DEVICES", devices, 1);
+    if (!background) {
+        execl(RANGEBENCH_PATH, "rangebench", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    const pid_t child = fork();
+    if (child == 0) {
+        setpgid(0, 0);
+        execl(RANGEBENCH_PATH, "rangebench", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    setpgid(child, child);
+    std::printf("child:%d\n", static_cast<int>(child));
+    std::fflush(stdout);
+    int status = 0;
+    waitpid(child, &status, WUNTRACED);
+    if (WIFSTOPPED(status)) {
+        kill(child, SIGKILL);
+        _exit(100);
+    }
+    _exit(WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status));
+}
+
+// A process on a new pseudo-terminal. Its output is drained all the time (the
 // box measurer writes many lines per second, which would otherwise fill the
 // terminal and block the program).
 class TerminalRun {
 public:
+    // Runs `child` as the terminal's session leader; it must exec or _exit.
+    explicit TerminalRun(const std::function<void()>& child) {
+        pid_ = forkpty(&master_, nullptr, nullptr, nullptr);
+        if (pid_ == 0) {
+            child();
+            _exit(127);
+        }
+        reader_ = std::thread([this] { drain(); });
+    }
     // `devices` is the stand-in's device list ("" for no camera). In the
     // background the program runs in a process group of its own beside a
     // waiting parent that owns the terminal; the parent prints
     // "child:<pid>" first and ends with 100 if the program was stopped, with
     // 128 + the signal that ended it, or with its exit code.
-    TerminalRun(const char* devices, bool background) {
-        pid_ = forkpty(&master_, nullptr, nullptr, nullptr);
-        if (pid_ == 0) {
-            setenv("QUORVALE_SIM_DEVICES", devices, 1);
-            if (!background) {
-                execl(RANGEBENCH_PATH, "rangebench", static_cast<char*>(nullptr));
-                _exit(127);
-            }
-            const pid_t child = fork();
-            if (child == 0) {
-                setpgid(0, 0);
-                execl(RANGEBENCH_PATH, "rangebench", static_cast<char*>(nullptr));
-                _exit(127);
-            }
-            setpgid(child, child);
-            std::printf("child:%d\n", static_cast<int>(child));
-            std::fflush(stdout);
-            int status = 0;
-            waitpid(child, &status, WUNTRACED);
-            if (WIFSTOPPED(status)) {
-                kill(child, SIGKILL);
-                _exit(100);
-            }
-            _exit(WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status));
-        }
-        reader_ = std::thread([this] { drain(); });
-    }
+    TerminalRun(const char* devices, bool background)
+        : TerminalRun([devices, background] { exec_program(devices, background); }) {}
     ~TerminalRun() {
         if (pid_ > 0 && !ended_) {
             kill(pid_, SIGKILL);
@@ -72,18 +105,21 @@ public:
 
     pid_t pid() const { return pid_; }
 
+    // The process group the terminal sends its keys and signals to.
+    pid_t foreground_group() const { return tcgetpgrp(master_); }
+
     std::string output() {
         std::lock_guard<std::mutex> lock(mutex_);
         return output_;
     }
 
     bool wait_for_output(const std::string& text, std::chrono::milliseconds limit = 10s) {
-        const auto end = std::chrono::steady_clock::now() + limit;
-        while (std::chrono::steady_clock::now() < end) {
-            if (output().find(text) != std::string::npos) return true;
-            std::this_thread::sleep_for(20ms);
-        }
-        return false;
+        return wait_for_output_count(text, 1, limit);
+    }
+
+    bool wait_for_output_count(const std::string& text, int count,
+                               std::chrono::milliseconds limit = 10s) {
+        return eventually([&] { return occurrences(output(), text) >= count; }, limit);
     }
 
     tcflag_t local_flags() const {
@@ -94,12 +130,7 @@ public:
 
     // Waits until line mode and echo are both off (true) or time runs out.
     bool wait_for_key_mode(std::chrono::milliseconds limit = 5s) const {
-        const auto end = std::chrono::steady_clock::now() + limit;
-        while (std::chrono::steady_clock::now() < end) {
-            if ((local_flags() & kLineModeAndEcho) == 0) return true;
-            std::this_thread::sleep_for(10ms);
-        }
-        return false;
+        return eventually([this] { return (local_flags() & kLineModeAndEcho) == 0; }, limit);
     }
 
     void type(const std::string& keys) {
@@ -228,5 +259,178 @@ TEST_P(TerminalInBackground, TheRunIsNotStopped) {
 }
 
 INSTANTIATE_TEST_SUITE_P(WithAndWithoutCamera, TerminalInBackground, testing::Values("", "1"));
+
+// Ctrl+Z at a shell with job control, the way a user meets it: the shell
+// gets its terminal back as it was before the program started, and after fg
+// the wait takes single keys again and ESC still ends the program.
+struct Shell {
+    const char* name;
+    std::vector<const char*> argv;
+};
+
+void PrintTo(const Shell& shell, std::ostream* out) { *out << shell.name; }
+
+class CtrlZAtAShell : public testing::TestWithParam<Shell> {};
+
+std::string file_text(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream all;
+    all << in.rdbuf();
+    return all.str();
+}
+
+// Whether process `pid` is stopped (state T in /proc).
+bool is_stopped(pid_t pid) {
+    const std::string stat = file_text("/proc/" + std::to_string(pid) + "/stat");
+    const size_t state = stat.rfind(')');
+    return state != std::string::npos && stat.compare(state, 3, ") T") == 0;
+}
+
+TEST_P(CtrlZAtAShell, PutsTheTerminalBackAndFgResumesTheWait) {
+    char folder_template[] = "/tmp/rangebench_ctrl_z_XXXXXX";
+    ASSERT_NE(mkdtemp(folder_template), nullptr);
+    const std::string folder = folder_template;
+    const std::vector<const char*> argv = GetParam().argv;
+    TerminalRun shell([&argv] {
+        setenv("PS1", "prompt$ ", 1);
+        setenv("TERM", "dumb", 1);
+        setenv("HISTFILE", "/dev/null", 1);
+        unsetenv("ENV");
+        std::vector<char*> args;
+        for (const char* arg : argv) args.push_back(const_cast<char*>(arg));
+        args.push_back(nullptr);
+        execv(args[0], args.data());
+    });
+    // "$((40+2))" shows as 42 only once the shell has run the line.
+    const auto run_line = [&shell](const std::string& line, const std::string& done) {
+        shell.type(line + "; echo " + done + "-$((40+2))\n");
+        return shell.wait_for_output(done + "-42");
+    };
+    ASSERT_TRUE(run_line("stty -a > " + folder + "/before", "before"));
+    shell.type(std::string("QUORVALE_SIM_DEVICES= ") + RANGEBENCH_PATH + "\n");
+    ASSERT_TRUE(shell.wait_for_output("FindDevice errorcode:0"));
+    ASSERT_TRUE(shell.wait_for_key_mode());
+    const pid_t job = shell.foreground_group();
+    ASSERT_NE(job, shell.pid());
+
+    shell.type("\x1a");  // Ctrl+Z
+    ASSERT_TRUE(eventually([&] { return shell.foreground_group() == shell.pid(); }, 10s))
+        << "the shell did not take its terminal back; it printed:\n"
+        << shell.output();
+    EXPECT_TRUE(eventually([&] { return is_stopped(job); }, 10s));
+    ASSERT_TRUE(run_line("stty -a > " + folder + "/stopped", "stopped"))
+        << "the shell did not read the line; it printed:\n"
+        << shell.output();
+    EXPECT_EQ(file_text(folder + "/stopped"), file_text(folder + "/before"));
+
+    shell.type("fg\n");
+    ASSERT_TRUE(eventually([&] { return shell.foreground_group() == job; }, 10s));
+    ASSERT_TRUE(shell.wait_for_key_mode(10s));
+    shell.type("\x1b");
+    ASSERT_TRUE(eventually([&] { return shell.foreground_group() == shell.pid(); }, 10s));
+    ASSERT_TRUE(run_line("echo exit-$?; stty -a > " + folder + "/after", "after"));
+    EXPECT_TRUE(shell.wait_for_output("exit-0"));
+    EXPECT_EQ(file_text(folder + "/after"), file_text(folder + "/before"));
+    shell.type("exit\n");
+    shell.wait_for_end();
+    for (const char* name : {"/before", "/stopped", "/after"}) std::remove((folder + name).c_str());
+    rmdir(folder.c_str());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    DashAndBash, CtrlZAtAShell,
+    testing::Values(Shell{"dash", {"/bin/dash", "-i"}},
+                    Shell{"bash", {"/bin/bash", "--norc", "--noprofile", "-i"}}),
+    [](const testing::TestParamInfo<Shell>& info) { return std::string(info.param.name); });
+
+// Holding ESC with no window (a camera listed but not started) sends ESC
+// after ESC: the first ends the main loop, a later one the program.
+TEST(TerminalWithoutWindow, AHeldEscEndsBothWaits) {
+    TerminalRun run("8", false);
+    ASSERT_TRUE(run.wait_for_output("SN0:"));
+    ASSERT_TRUE(run.wait_for_key_mode());
+    ASSERT_TRUE(eventually(
+        [&] {
+            run.type("\x1b");
+            std::this_thread::sleep_for(35ms);  // a key repeat's pace
+            return !run.running();
+        },
+        10s));
+    const int status = run.wait_for_end();
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(run.local_flags() & kLineModeAndEcho, kLineModeAndEcho);
+}
+
+// Standard input that is not the terminal (a launcher, a script, a pipe): it
+// is read as it is, the terminal's modes never change, and the program ends
+// on an ESC byte or at the end of the input.
+enum class Input { kDevNull, kClosed, kPipe, kPipeLeftOpen };
+
+struct InputCase {
+    const char* name;
+    const char* devices;
+    Input input;
+    std::string bytes;  // what the pipe carries
+};
+
+void PrintTo(const InputCase& c, std::ostream* out) { *out << c.name; }
+
+class InputNotATerminal : public testing::TestWithParam<InputCase> {};
+
+TEST_P(InputNotATerminal, EndsTheProgramWithoutTouchingTheTerminal) {
+    const InputCase& c = GetParam();
+    int pipe_ends[2] = {-1, -1};
+    if (c.input == Input::kPipe || c.input == Input::kPipeLeftOpen) {
+        ASSERT_EQ(pipe(pipe_ends), 0);
+    }
+    TerminalRun run([&c, pipe_ends] {
+        if (pipe_ends[0] >= 0) {
+            close(pipe_ends[1]);
+            dup2(pipe_ends[0], STDIN_FILENO);
+            close(pipe_ends[0]);
+        } else if (c.input == Input::kDevNull) {
+            const int empty = open("/dev/null", O_RDONLY);
+            dup2(empty, STDIN_FILENO);
+            close(empty);
+        } else {
+            close(STDIN_FILENO);
+        }
+        exec_program(c.devices, false);
+    });
+    const tcflag_t modes = run.local_flags();
+    if (pipe_ends[0] >= 0) {
+        close(pipe_ends[0]);
+        ASSERT_EQ(write(pipe_ends[1], c.bytes.data(), c.bytes.size()),
+                  static_cast<ssize_t>(c.bytes.size()));
+        if (c.input == Input::kPipe) close(pipe_ends[1]);
+    }
+    bool modes_kept = true;
+    const bool ended = eventually(
+        [&] {
+            modes_kept = modes_kept && run.local_flags() == modes;
+            return !run.running();
+        },
+        10s);
+    if (c.input == Input::kPipeLeftOpen) close(pipe_ends[1]);
+    ASSERT_TRUE(ended) << "still running; it printed:\n" << run.output();
+    const int status = run.wait_for_end();
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_TRUE(modes_kept);
+    EXPECT_EQ(run.local_flags(), modes);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Inputs, InputNotATerminal,
+    testing::Values(InputCase{"NoCameraDevNull", "", Input::kDevNull, ""},
+                    InputCase{"NoCameraClosedInput", "", Input::kClosed, ""},
+                    InputCase{"NoCameraPipeEnded", "", Input::kPipe, "typed\n"},
+                    InputCase{"NoCameraPipeCarryingEsc", "", Input::kPipe, "\x1b"},
+                    InputCase{"NoCameraOpenPipeCarryingEsc", "", Input::kPipeLeftOpen, "\x1b"},
+                    InputCase{"CameraNotStartedDevNull", "8", Input::kDevNull, ""},
+                    InputCase{"CameraNotStartedOpenPipeCarryingTwoEscs", "8", Input::kPipeLeftOpen,
+                              "\x1b\x1b"}),
+    [](const testing::TestParamInfo<InputCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
