@@ -7,7 +7,7 @@ RANGEBENCH_PACKAGES=(
   build-essential cmake pkg-config
   libopencv-dev libeigen3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xdotool x11-utils imagemagick
+  xvfb xdotool x11-utils imagemagick libx11-dev
   binutils
 )
 

@@ -1,0 +1,129 @@
+// Windows closed from the window manager: once every window of the program
+// is closed that way they are hidden, not gone, and the program then takes
+// ESC from its terminal as it does with no window at all. While any window
+// is still on screen the terminal is left alone. Windows are found by the
+// program's process id, so other programs on the display do not matter.
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/terminal_run.h"
+
+// Xlib's macros (None, Bool, Status) clash with the test framework's names:
+// Xlib comes last.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+namespace {
+
+using namespace terminal_run;
+
+// The display the test runs under, with what a window manager would do.
+class TestDisplay {
+public:
+    TestDisplay() : display_(XOpenDisplay(nullptr)) {}
+    ~TestDisplay() {
+        if (display_ != nullptr) XCloseDisplay(display_);
+    }
+    TestDisplay(const TestDisplay&) = delete;
+    TestDisplay& operator=(const TestDisplay&) = delete;
+
+    bool open() const { return display_ != nullptr; }
+
+    // The windows of process `pid` that are on screen.
+    std::vector<Window> shown_windows_of(pid_t pid) {
+        std::vector<Window> found;
+        collect(DefaultRootWindow(display_), pid, found);
+        return found;
+    }
+
+    // What a window manager sends when the user closes a window (Alt+F4, the
+    // title bar's close button).
+    void close_as_window_manager(Window window) {
+        XEvent event{};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = window;
+        event.xclient.message_type = XInternAtom(display_, "WM_PROTOCOLS", False);
+        event.xclient.format = 32;
+        event.xclient.data.l[0] =
+            static_cast<long>(XInternAtom(display_, "WM_DELETE_WINDOW", False));
+        event.xclient.data.l[1] = CurrentTime;
+        XSendEvent(display_, window, False, NoEventMask, &event);
+        XFlush(display_);
+    }
+
+private:
+    void collect(Window parent, pid_t pid, std::vector<Window>& found) {
+        Window root = 0, parent_of_parent = 0;
+        Window* children = nullptr;
+        unsigned int count = 0;
+        if (XQueryTree(display_, parent, &root, &parent_of_parent, &children, &count) == 0) return;
+        for (unsigned int i = 0; i < count; ++i) {
+            XWindowAttributes attributes{};
+            const bool shown = XGetWindowAttributes(display_, children[i], &attributes) != 0 &&
+                               attributes.map_state == IsViewable;
+            if (shown && owner(children[i]) == pid) found.push_back(children[i]);
+            collect(children[i], pid, found);
+        }
+        if (children != nullptr) XFree(children);
+    }
+
+    // The _NET_WM_PID the toolkit sets on its top-level windows, or -1.
+    pid_t owner(Window window) {
+        Atom type = 0;
+        int format = 0;
+        unsigned long items = 0, left = 0;
+        unsigned char* data = nullptr;
+        pid_t pid = -1;
+        if (XGetWindowProperty(display_, window, XInternAtom(display_, "_NET_WM_PID", False), 0, 1,
+                               False, XA_CARDINAL, &type, &format, &items, &left,
+                               &data) == Success &&
+            data != nullptr && format == 32 && items == 1) {
+            pid = static_cast<pid_t>(*reinterpret_cast<unsigned long*>(data));
+        }
+        if (data != nullptr) XFree(data);
+        return pid;
+    }
+
+    Display* display_;
+};
+
+TEST(WindowsClosedFromTheWindowManager, LeaveEscToTheTerminal) {
+    TestDisplay display;
+    ASSERT_TRUE(display.open()) << "no display";
+    TerminalRun run("1,4", false);
+    ASSERT_TRUE(run.wait_for_output("read_instinsics: ", 30s)) << run.output();
+    // depth_1 for the first camera, depth_2 and ir_2 for the second.
+    std::vector<Window> windows;
+    ASSERT_TRUE(eventually(
+        [&] {
+            windows = display.shown_windows_of(run.pid());
+            return windows.size() == 3;
+        },
+        30s))
+        << windows.size() << " windows";
+
+    // The first ESC, in a window, ends the main loop: both streams stop.
+    const std::string esc = "xdotool key --window " + std::to_string(windows[0]) + " Escape";
+    ASSERT_EQ(std::system(esc.c_str()), 0);
+    ASSERT_TRUE(run.wait_for_output_count("StopStreaming Success", 2)) << run.output();
+
+    // With one window left on screen the terminal keeps line mode and echo.
+    for (size_t i = 1; i < windows.size(); ++i) display.close_as_window_manager(windows[i]);
+    ASSERT_TRUE(eventually([&] { return display.shown_windows_of(run.pid()).size() == 1; }, 10s));
+    std::this_thread::sleep_for(500ms);
+    EXPECT_EQ(run.local_flags() & kLineModeAndEcho, kLineModeAndEcho);
+    ASSERT_TRUE(run.running());
+
+    // With none left, ESC typed on the terminal ends the program.
+    display.close_as_window_manager(windows[0]);
+    ASSERT_TRUE(eventually([&] { return display.shown_windows_of(run.pid()).empty(); }, 10s));
+    ASSERT_TRUE(run.wait_for_key_mode(10s));
+    run.type("\x1b");
+    const int status = run.wait_for_end();
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(run.local_flags() & kLineModeAndEcho, kLineModeAndEcho);
+}
+
+}  // namespace
