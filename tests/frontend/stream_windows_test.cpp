@@ -84,4 +84,14 @@ TEST_F(StartupTest, ANameTooLongForSixteenBytesMakesNoWindow) {
     EXPECT_TRUE(window_exists("RGBD_RGB_123456"));
 }
 
+TEST_F(StartupTest, AWindowCountsAsShownFromItsMakingToItsTakingDown) {
+    EXPECT_FALSE(any_window_visible());
+    create_stream_windows(0, 4, false);
+    EXPECT_TRUE(any_window_visible());
+    close_window("depth_1");
+    EXPECT_TRUE(any_window_visible());
+    close_window("ir_1");
+    EXPECT_FALSE(any_window_visible());
+}
+
 }  // namespace
