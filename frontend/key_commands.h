@@ -10,8 +10,8 @@
 // it) on every device: a, b, c, d, f, h, i, l, m, p, q, s, t, u, v. Every
 // other code, ESC included, does nothing here; ESC belongs to the main loop.
 // The toolkit reports a letter typed with Shift, Caps Lock, Alt or Super (or
-// Ctrl together with one of these) as the plain letter, so such a letter runs
-// its command; the code of an upper-case letter would select nothing, but
+// with Ctrl together with Shift or Alt) as the plain letter, so such a letter
+// runs its command; the code of an upper-case letter would select nothing, but
 // none arrives. A letter typed with Ctrl alone never arrives: the window
 // keeps those keys. Non-character keys (Insert, arrows, function keys) have
 // codes beyond the letters and so select nothing.
