@@ -21,7 +21,11 @@ using namespace terminal_run;
 // The display the test runs under, with what a window manager would do.
 class TestDisplay {
 public:
-    TestDisplay() : display_(XOpenDisplay(nullptr)) {}
+    TestDisplay() : display_(XOpenDisplay(nullptr)) {
+        // Other programs' windows come and go while the tree is walked; a
+        // request about one that has just gone fails, and that is no fault.
+        XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+    }
     ~TestDisplay() {
         if (display_ != nullptr) XCloseDisplay(display_);
     }
