@@ -113,8 +113,10 @@ struct PipedCase {
     std::string name;
     std::string bytes;   // what the pipe holds
     bool writer_closed;  // its end has come
-    int key;             // what one wait returns
+    int key;             // what the waits give first, -1 for nothing
 };
+
+void PrintTo(const PipedCase& c, std::ostream* out) { *out << c.name; }
 
 class PipedInput : public testing::TestWithParam<PipedCase> {};
 
@@ -125,10 +127,11 @@ TEST_P(PipedInput, IsReadAsItIsAndItsEndEndsTheWait) {
     ASSERT_EQ(write(pipe_ends[1], c.bytes.data(), c.bytes.size()),
               static_cast<ssize_t>(c.bytes.size()));
     if (c.writer_closed) close(pipe_ends[1]);
-    int key = 0;
+    int key = -1;
     {
         StandardInputFrom piped(pipe_ends[0]);
-        key = wait_key_or_console(30);
+        // Each turn reads at least once: the bytes in one, the end in the next.
+        for (int turn = 0; turn < 10 && key == -1; ++turn) key = wait_key_or_console(kTurnMs);
     }
     close(pipe_ends[0]);
     if (!c.writer_closed) close(pipe_ends[1]);
