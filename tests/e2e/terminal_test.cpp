@@ -93,14 +93,17 @@ INSTANTIATE_TEST_SUITE_P(WithAndWithoutCamera, TerminalInBackground, testing::Va
 // Ctrl+Z at a shell with job control, the way a user meets it: the shell
 // gets its terminal back as it was before the program started, and after fg
 // the wait takes single keys again and ESC still ends the program.
-struct Shell {
+struct CtrlZCase {
     const char* name;
-    std::vector<const char*> argv;
+    std::vector<const char*> shell;  // its command line
+    const char* devices;             // the stand-in's device list
+    const char* waiting;             // printed once the program waits
+    const char* to_end;              // what ends it once it is back
 };
 
-void PrintTo(const Shell& shell, std::ostream* out) { *out << shell.name; }
+void PrintTo(const CtrlZCase& c, std::ostream* out) { *out << c.name; }
 
-class CtrlZAtAShell : public testing::TestWithParam<Shell> {};
+class CtrlZAtAShell : public testing::TestWithParam<CtrlZCase> {};
 
 std::string file_text(const std::string& path) {
     std::ifstream in(path);
@@ -120,7 +123,8 @@ TEST_P(CtrlZAtAShell, PutsTheTerminalBackAndFgResumesTheWait) {
     char folder_template[] = "/tmp/rangebench_ctrl_z_XXXXXX";
     ASSERT_NE(mkdtemp(folder_template), nullptr);
     const std::string folder = folder_template;
-    const std::vector<const char*> argv = GetParam().argv;
+    const CtrlZCase& c = GetParam();
+    const std::vector<const char*> argv = c.shell;
     TerminalRun shell([&argv] {
         setenv("PS1", "prompt$ ", 1);
         setenv("TERM", "dumb", 1);
@@ -137,8 +141,8 @@ TEST_P(CtrlZAtAShell, PutsTheTerminalBackAndFgResumesTheWait) {
         return shell.wait_for_output(done + "-42");
     };
     ASSERT_TRUE(run_line("stty -a > " + folder + "/before", "before"));
-    shell.type(std::string("QUORVALE_SIM_DEVICES= ") + RANGEBENCH_PATH + "\n");
-    ASSERT_TRUE(shell.wait_for_output("FindDevice errorcode:0"));
+    shell.type(std::string("QUORVALE_SIM_DEVICES=") + c.devices + " " + RANGEBENCH_PATH + "\n");
+    ASSERT_TRUE(shell.wait_for_output(c.waiting));
     ASSERT_TRUE(shell.wait_for_key_mode());
     const pid_t job = shell.foreground_group();
     ASSERT_NE(job, shell.pid());
@@ -156,7 +160,7 @@ TEST_P(CtrlZAtAShell, PutsTheTerminalBackAndFgResumesTheWait) {
     shell.type("fg\n");
     ASSERT_TRUE(eventually([&] { return shell.foreground_group() == job; }, 10s));
     ASSERT_TRUE(shell.wait_for_key_mode(10s));
-    shell.type("\x1b");
+    shell.type(c.to_end);
     ASSERT_TRUE(eventually([&] { return shell.foreground_group() == shell.pid(); }, 10s));
     ASSERT_TRUE(run_line("echo exit-$?; stty -a > " + folder + "/after", "after"));
     EXPECT_TRUE(shell.wait_for_output("exit-0"));
@@ -169,9 +173,22 @@ TEST_P(CtrlZAtAShell, PutsTheTerminalBackAndFgResumesTheWait) {
 
 INSTANTIATE_TEST_SUITE_P(
     DashAndBash, CtrlZAtAShell,
-    testing::Values(Shell{"dash", {"/bin/dash", "-i"}},
-                    Shell{"bash", {"/bin/bash", "--norc", "--noprofile", "-i"}}),
-    [](const testing::TestParamInfo<Shell>& info) { return std::string(info.param.name); });
+    testing::Values(
+        CtrlZCase{"DashNoCamera", {"/bin/dash", "-i"}, "", "FindDevice errorcode:0", "\x1b"},
+        CtrlZCase{"BashNoCamera",
+                  {"/bin/bash", "--norc", "--noprofile", "-i"},
+                  "",
+                  "FindDevice errorcode:0",
+                  "\x1b"},
+        // A listed camera starts the ticker thread, which may be the one
+        // that takes the signal; two quick ESCs end both waits.
+        CtrlZCase{"DashCameraNotStarted", {"/bin/dash", "-i"}, "8", "SN0:", "\x1b\x1b"},
+        CtrlZCase{"BashCameraNotStarted",
+                  {"/bin/bash", "--norc", "--noprofile", "-i"},
+                  "8",
+                  "SN0:",
+                  "\x1b\x1b"}),
+    [](const testing::TestParamInfo<CtrlZCase>& info) { return std::string(info.param.name); });
 
 // Holding ESC with no window (a camera listed but not started) sends ESC
 // after ESC: the first ends the main loop, a later one the program.
