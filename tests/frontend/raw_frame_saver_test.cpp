@@ -15,12 +15,18 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <numeric>
+#include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "camera_sim/sim_control.h"
 #include "frontend/frame_handler.h"
 #include "frontend/globals.h"
+#include "frontend/key_commands.h"
+#include "tests/frontend/startup_harness.h"
+#include "tests/support/console_capture.h"
 #include "tests/support/failing_writes.h"
 #include "tests/support/frame_sets.h"
 
@@ -194,6 +200,85 @@ TEST_F(RawFrameFiles, FramesOfOneSecondAreNumberedInArrivalOrder) {
     EXPECT_EQ(failing_writes::files_below(directory_).size(), std::size(saves));
 }
 
+// Files standing at the coming names, one of them read-only: a burst of
+// frames, a resolution changed back and forth and a clock stepping back all
+// leave them byte for byte, and each frame takes the next free name.
+TEST_F(RawFrameFiles, NamesTakenInAdvanceSurviveABurstAndFramesTakeTheNextFreeNames) {
+    ASSERT_TRUE(fs::create_directory(directory_ / "depth"));
+    const char* const taken[] = {"depth/1_4x4-depth_100.raw", "depth/1_4x4-depth_100_1.raw",
+                                 "depth/1_4x4-depth_101_1.raw", "depth/1_4x4-depth_102.raw"};
+    std::vector<std::string> taken_bytes;
+    for (const char* file : taken) {
+        std::ofstream(directory_ / file) << "taken before the run: " << file;
+        taken_bytes.push_back(failing_writes::read_bytes(directory_ / file));
+    }
+    ASSERT_EQ(chmod((directory_ / taken[1]).c_str(), 0444), 0);
+
+    ClockedSaver clocked;
+    struct Save {
+        long long second;
+        int width;
+        const char* file;
+    };
+    const Save saves[] = {
+        {100, 4, "depth/1_4x4-depth_100_2.raw"}, {100, 4, "depth/1_4x4-depth_100_3.raw"},
+        {100, 6, "depth/1_6x4-depth_100.raw"},    // key l
+        {100, 4, "depth/1_4x4-depth_100_4.raw"},  // key h, within the second
+        {101, 4, "depth/1_4x4-depth_101.raw"},   {101, 4, "depth/1_4x4-depth_101_2.raw"},
+        {100, 4, "depth/1_4x4-depth_100_5.raw"},  // the clock stepped back
+        {102, 4, "depth/1_4x4-depth_102_1.raw"}, {102, 4, "depth/1_4x4-depth_102_2.raw"},
+    };
+    uint16_t value = 1;
+    for (const Save& save : saves) {
+        SCOPED_TRACE(save.file);
+        clocked.now = save.second;
+        const std::vector<uint16_t> frame = constant_frame(save.width, 4, value++);
+        EXPECT_TRUE(clocked.saver.save(0, frame.data(), 2, save.width, 4));
+        EXPECT_EQ(read_samples(directory_ / save.file), frame);
+    }
+    for (size_t i = 0; i < std::size(taken); ++i) {
+        EXPECT_EQ(failing_writes::read_bytes(directory_ / taken[i]), taken_bytes[i]) << taken[i];
+    }
+    EXPECT_EQ(failing_writes::files_below(directory_).size(), std::size(taken) + std::size(saves));
+}
+
+TEST_F(RawFrameFiles, TwoSaversInOneFolderKeepEveryFrame) {
+    // Two programs saving the same camera and kind in the same seconds.
+    constexpr int kFrames = 150;
+    const auto run_saver = [](uint16_t first_value) {
+        RawFrameSaver saver([] { return 100LL; });
+        for (int i = 0; i < kFrames; ++i) {
+            const std::vector<uint16_t> frame =
+                constant_frame(64, 48, static_cast<uint16_t>(first_value + i));
+            EXPECT_TRUE(saver.save(0, frame.data(), 2, 64, 48));
+        }
+    };
+    std::thread first(run_saver, 1);
+    std::thread second(run_saver, 1 + kFrames);
+    first.join();
+    second.join();
+
+    std::vector<uint16_t> values;
+    for (const fs::path& file : files_in("depth")) {
+        const std::vector<uint16_t> samples = read_samples(file);
+        ASSERT_EQ(samples, constant_frame(64, 48, samples.at(0))) << file;
+        values.push_back(samples[0]);
+    }
+    std::sort(values.begin(), values.end());
+    std::vector<uint16_t> expected(2 * kFrames);
+    std::iota(expected.begin(), expected.end(), 1);
+    EXPECT_EQ(values, expected);
+}
+
+TEST_F(RawFrameFiles, AFolderLinkTheUserMadeIsFollowed) {
+    ASSERT_TRUE(fs::create_directory(directory_ / "bigdisk"));
+    fs::create_directory_symlink(directory_ / "bigdisk", directory_ / "depth");
+    ClockedSaver clocked;
+    const std::vector<uint16_t> frame = constant_frame(4, 4, 3);
+    EXPECT_TRUE(clocked.saver.save(0, frame.data(), 2, 4, 4));
+    EXPECT_EQ(read_samples(directory_ / "bigdisk/1_4x4-depth_100.raw"), frame);
+}
+
 TEST_F(RawFrameFiles, SavingWorksBelowACurrentDirectoryLongerThanAnyFixedPathBuffer) {
     // Twenty levels of 240 characters: a path of about 4,850 bytes, reached
     // step by step because no single call takes a path that long.
@@ -318,6 +403,84 @@ TEST_F(RawFrameFiles, RepeatedFailuresAreReportedOncePerSecondWithTheDroppedCoun
               (std::vector<std::string>{"depth/1_4x4-depth_101_2.raw", "depth/1_4x4-depth_102.raw",
                                         "depth/1_4x4-depth_102_1.raw", "ir/1_4x4-ir_100.raw"}));
 }
+
+TEST_F(RawFrameFiles, DroppedFramesAreReportedWhenAskedEvenWithinTheSecondOfTheLastLine) {
+    std::ofstream(directory_ / "depth") << "not a folder";
+    ClockedSaver clocked;
+    const std::vector<uint16_t> frame = constant_frame(4, 4, 5);
+    const std::string file = "save_raw_frame failed: " + directory_.string() + "/depth/";
+
+    testing::internal::CaptureStderr();
+    for (int i = 0; i < 3; ++i) EXPECT_FALSE(clocked.saver.save(0, frame.data(), 2, 4, 4));
+    EXPECT_FALSE(clocked.saver.save(1, frame.data(), 2, 4, 4));
+    EXPECT_FALSE(clocked.saver.save(1, frame.data(), 2, 4, 4));
+    clocked.saver.report_dropped(0);  // key v on the first camera
+    EXPECT_FALSE(clocked.saver.save(0, frame.data(), 2, 4, 4));
+    clocked.saver.report_dropped();  // the end of the run
+    clocked.saver.report_dropped();  // nothing left
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              file + "1_4x4-depth_100.raw: Not a directory\n" + file +
+                  "2_4x4-depth_100.raw: Not a directory\n" + file +
+                  "1_4x4-depth_100_2.raw: Not a directory"
+                  " (2 frames dropped since the last report)\n" +
+                  file + "1_4x4-depth_100_3.raw: Not a directory\n" + file +
+                  "2_4x4-depth_100_1.raw: Not a directory\n");
+}
+
+// The program's saver reports every frame it dropped once saving stops:
+// by key v or at the end of the run. Lines of one second hold back the
+// frames after the first, so the counts must add up to every dropped frame.
+struct SavingStops {
+    const char* label;
+    void (*stop)();
+};
+
+void press_v_on_the_first_camera() {
+    RunState run;
+    run.device_count = 1;
+    run.device_records.resize(1);
+    run.device_records[0].device_id = 1;
+    run_key_command('v', run);
+}
+
+void end_the_run() {
+    qvsim::reset();
+    qvsim::set_devices({});
+    startup_test::run_with_keys({});
+}
+
+class DroppedFramesWhenSavingStops : public RawFrameFiles,
+                                     public testing::WithParamInterface<SavingStops> {};
+
+TEST_P(DroppedFramesWhenSavingStops, AreAllReported) {
+    std::ofstream(directory_ / "depth") << "not a folder";
+    stream_types[1] = STREAM_TYPE_DEPTH;
+    save_raw_flags[1] = true;
+    FrameSetBuilder frames;
+    frames.add(FRAME_TYPE_DEPTH, 8, 4, ramp_frame(8, 4, 900));
+    constexpr int kFrames = 5;
+    testing::internal::CaptureStderr();
+    for (int i = 0; i < kFrames; ++i) process_frame_data(1, frames.set());
+    GetParam().stop();
+    const std::string err = testing::internal::GetCapturedStderr();
+    qvsim::reset();
+
+    const std::regex line("save_raw_frame failed: " + directory_.string() +
+                          "/depth/2_8x4-depth_[0-9]+(_[0-9]+)?\\.raw: Not a directory"
+                          "( \\(([0-9]+) frames dropped since the last report\\))?");
+    int reported = 0;
+    for (const std::string& text : console_capture::lines_of(err)) {
+        std::smatch match;
+        ASSERT_TRUE(std::regex_match(text, match, line)) << text;
+        reported += match[3].matched ? std::stoi(match[3]) : 1;
+    }
+    EXPECT_EQ(reported, kFrames) << err;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DroppedFramesWhenSavingStops,
+                         testing::Values(SavingStops{"key_v", press_v_on_the_first_camera},
+                                         SavingStops{"end_of_the_run", end_the_run}),
+                         failing_writes::CaseLabel());
 
 TEST_F(RawFrameFiles, AFrameThatCannotBeSavedStillCountsAndIsReported) {
     std::ofstream(directory_ / "depth") << "not a folder";
