@@ -5,9 +5,8 @@
 # streams on, leaves no file behind and ends with exit code 0.
 set -u
 exe="$1"
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work"
+source "$(dirname "$0")/rangebench_session.sh"
+enter_work_dir
 
 # The limit (100 blocks of 1024 bytes; a 640x480 frame takes 600) holds for
 # rangebench alone: its output reaches the files through pipes, written by
@@ -28,14 +27,7 @@ fail() {
   exit 1
 }
 
-win=""
-for _ in $(seq 1 150); do
-  win=$(xdotool search --onlyvisible --name '^depth_1$' 2>/dev/null | head -n 1)
-  [ -n "$win" ] && break
-  kill -0 "$pid" 2>/dev/null || fail "rangebench ended before its window appeared"
-  sleep 0.1
-done
-[ -n "$win" ] || fail "no depth_1 window"
+wait_for_window depth_1
 sleep 1
 
 xdotool key --window "$win" v
@@ -49,20 +41,8 @@ sleep 1
 after=$(grep -c '^last_ransac_equation' out.txt)
 [ "$after" -gt "$before" ] || fail "no depth frame measured after the failed saves"
 
-for _ in 1 2; do
-  xdotool windowactivate --sync "$win" >/dev/null 2>&1 || true
-  xdotool key --window "$win" Escape
-  sleep 1
-done
-for _ in $(seq 1 50); do
-  kill -0 "$pid" 2>/dev/null || break
-  sleep 0.1
-done
-kill -0 "$pid" 2>/dev/null && fail "rangebench still runs after two ESC"
-wait "$pid"
-status=$?
+end_with_two_esc
 wait "$out_reader" "$err_reader"
-[ "$status" -eq 0 ] || fail "exit code $status"
 
 # Every report names a depth file and the reason; the counts add up to the
 # frames of a good part of the two seconds (the stand-in delivers 30 per

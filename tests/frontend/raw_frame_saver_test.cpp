@@ -61,6 +61,15 @@ protected:
         return files;
     }
 
+    // Device 1 streams 8x4 depth frames with saving on, but a file stands
+    // where the depth folder goes: every save fails.
+    void stream_depth_into_a_blocked_folder(FrameSetBuilder& frames) {
+        std::ofstream(directory_ / "depth") << "not a folder";
+        stream_types[1] = STREAM_TYPE_DEPTH;
+        save_raw_flags[1] = true;
+        frames.add(FRAME_TYPE_DEPTH, 8, 4, ramp_frame(8, 4, 900));
+    }
+
     fs::path previous_;
     fs::path directory_;
 };
@@ -453,11 +462,8 @@ class DroppedFramesWhenSavingStops : public RawFrameFiles,
                                      public testing::WithParamInterface<SavingStops> {};
 
 TEST_P(DroppedFramesWhenSavingStops, AreAllReported) {
-    std::ofstream(directory_ / "depth") << "not a folder";
-    stream_types[1] = STREAM_TYPE_DEPTH;
-    save_raw_flags[1] = true;
     FrameSetBuilder frames;
-    frames.add(FRAME_TYPE_DEPTH, 8, 4, ramp_frame(8, 4, 900));
+    stream_depth_into_a_blocked_folder(frames);
     constexpr int kFrames = 5;
     testing::internal::CaptureStderr();
     for (int i = 0; i < kFrames; ++i) process_frame_data(1, frames.set());
@@ -483,11 +489,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, DroppedFramesWhenSavingStops,
                          failing_writes::CaseLabel());
 
 TEST_F(RawFrameFiles, AFrameThatCannotBeSavedStillCountsAndIsReported) {
-    std::ofstream(directory_ / "depth") << "not a folder";
-    stream_types[1] = STREAM_TYPE_DEPTH;
-    save_raw_flags[1] = true;
     FrameSetBuilder frames;
-    frames.add(FRAME_TYPE_DEPTH, 8, 4, ramp_frame(8, 4, 900));
+    stream_depth_into_a_blocked_folder(frames);
     testing::internal::CaptureStderr();
     const time_t before = time(nullptr);
     process_frame_data(1, frames.set());
