@@ -16,7 +16,6 @@
 #include <iostream>
 #include <iterator>
 #include <numeric>
-#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -436,6 +435,29 @@ TEST_F(RawFrameFiles, DroppedFramesAreReportedWhenAskedEvenWithinTheSecondOfTheL
                   "2_4x4-depth_100_1.raw: Not a directory\n");
 }
 
+// The frames that one report line stands for: 1, or the count it ends in;
+// 0 when it is not `head` + <seconds>[_<n>] + ".raw: " + `reason`, with or
+// without " (<n> frames dropped since the last report)".
+int frames_reported(const std::string& line, const std::string& head, const std::string& reason) {
+    const std::string file_end = ".raw: " + reason;
+    const size_t end = line.find(file_end, head.size());
+    if (line.rfind(head, 0) != 0 || end == std::string::npos || end == head.size() ||
+        line.find_first_not_of("0123456789_", head.size()) != end) {
+        return 0;
+    }
+    const std::string tail = line.substr(end + file_end.size());
+    if (tail.empty()) return 1;
+    const std::string open = " (";
+    const std::string close = " frames dropped since the last report)";
+    if (tail.size() <= open.size() + close.size() || tail.rfind(open, 0) != 0 ||
+        tail.compare(tail.size() - close.size(), close.size(), close) != 0) {
+        return 0;
+    }
+    const std::string count = tail.substr(open.size(), tail.size() - open.size() - close.size());
+    if (count.find_first_not_of("0123456789") != std::string::npos) return 0;
+    return std::stoi(count);
+}
+
 // The program's saver reports every frame it dropped once saving stops:
 // by key v or at the end of the run. Lines of one second hold back the
 // frames after the first, so the counts must add up to every dropped frame.
@@ -471,14 +493,13 @@ TEST_P(DroppedFramesWhenSavingStops, AreAllReported) {
     const std::string err = testing::internal::GetCapturedStderr();
     qvsim::reset();
 
-    const std::regex line("save_raw_frame failed: " + directory_.string() +
-                          "/depth/2_8x4-depth_[0-9]+(_[0-9]+)?\\.raw: Not a directory"
-                          "( \\(([0-9]+) frames dropped since the last report\\))?");
+    const std::string head =
+        "save_raw_frame failed: " + directory_.string() + "/depth/2_8x4-depth_";
     int reported = 0;
-    for (const std::string& text : console_capture::lines_of(err)) {
-        std::smatch match;
-        ASSERT_TRUE(std::regex_match(text, match, line)) << text;
-        reported += match[3].matched ? std::stoi(match[3]) : 1;
+    for (const std::string& line : console_capture::lines_of(err)) {
+        const int frames = frames_reported(line, head, "Not a directory");
+        EXPECT_GT(frames, 0) << line;
+        reported += frames;
     }
     EXPECT_EQ(reported, kFrames) << err;
 }
