@@ -31,6 +31,9 @@ const char* kind_name(int kind) {
 // The kind's folder under the current directory, made if missing; `folder`
 // is empty when the current directory cannot be named (removed, say), which
 // fails the save rather than sending frames to a folder under the root.
+// The folder is made, and its files written, by their names relative to the
+// current directory: the system refuses a whole path longer than 4096 bytes,
+// however deep the current directory lies.
 std::error_code output_dir(const std::string& kind, std::string& folder) {
     folder.clear();
     // Asked for at its full length: a current directory may lie deeper than
@@ -41,7 +44,7 @@ std::error_code output_dir(const std::string& kind, std::string& folder) {
     }
     folder = std::string(cwd) + "/" + kind + "/";
     free(cwd);
-    if (mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST) {
+    if (mkdir(kind.c_str(), 0777) != 0 && errno != EEXIST) {
         return std::error_code(errno, std::generic_category());
     }
     return {};
@@ -81,7 +84,7 @@ bool RawFrameSaver::save(int device_id, const void* data, int kind, int width, i
     // Without a named current directory the report names the file relative
     // to it, which is where it was meant to go.
     const std::string path = (folder.empty() ? name + "/" : folder) + file_name;
-    if (!error) error = file_io::replace_file(path, data, 2 * count);
+    if (!error) error = file_io::replace_file(name + "/" + file_name, data, 2 * count);
 
     if (error) {
         ++log.unreported;
