@@ -11,6 +11,8 @@
 // must look at the new block and re-record it.
 #include <gtest/gtest.h>
 
+#include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -23,6 +25,7 @@
 #include "box_measure/box_measurer.h"
 #include "geometry/plane_fit.h"
 #include "tests/support/box_height_scene.h"
+#include "tests/support/cache_sizes.h"
 #include "tests/support/console_capture.h"
 #include "tests/support/failing_writes.h"
 
@@ -61,6 +64,28 @@ uint32_t bits_of(float v) {
     return b;
 }
 
+// A float as "[-]0x<hex digits>p<exponent>", the same under every locale
+// (the GUI toolkit switches the C locale to the desktop's once a window
+// opens, and a decimal comma would otherwise change both reading and
+// writing).
+std::string hex_float(float v) {
+    char digits[48];
+    const auto end =
+        std::to_chars(digits, digits + sizeof digits, std::fabs(v), std::chars_format::hex).ptr;
+    return (std::signbit(v) ? "-0x" : "0x") + std::string(digits, end);
+}
+
+float parse_hex_float(const std::string& text) {
+    const bool negative = !text.empty() && text[0] == '-';
+    const size_t digits = (negative ? 1 : 0) + (text.compare(negative, 2, "0x") == 0 ? 2 : 0);
+    float v = 0;
+    const auto result =
+        std::from_chars(text.data() + digits, text.data() + text.size(), v, std::chars_format::hex);
+    EXPECT_TRUE(result.ec == std::errc() && result.ptr == text.data() + text.size())
+        << "not a hexadecimal float: " << text;
+    return negative ? -v : v;
+}
+
 struct Record {
     uint64_t frame = 0;  // digest of the rendered input; 0 where nothing is rendered
     bool ok = false;
@@ -86,10 +111,7 @@ std::string as_block(const std::string& name, const Record& r) {
                   static_cast<unsigned long long>(r.images),
                   static_cast<unsigned long long>(r.lists));
     out << line << "values";
-    for (const float v : r.values) {
-        std::snprintf(line, sizeof line, " %a", static_cast<double>(v));
-        out << line;
-    }
+    for (const float v : r.values) out << ' ' << hex_float(v);
     out << "\nconsole\n" << r.console << ".\n";
     return out.str();
 }
@@ -112,7 +134,7 @@ std::map<std::string, Record> read_records() {
             if (key == "images") fields >> std::hex >> r.images;
             if (key == "lists") fields >> std::hex >> r.lists;
             for (std::string v; key == "values" && fields >> v;)
-                r.values.push_back(std::strtof(v.c_str(), nullptr));
+                r.values.push_back(parse_hex_float(v));
         }
         if (line != lines.end()) ++line;  // "console"
         for (; line != lines.end() && *line != "."; ++line) r.console += *line + "\n";
@@ -243,18 +265,28 @@ const std::vector<SceneCase>& scene_cases() {
     return cases;
 }
 
-TEST(RecordedResults, WholeMeasurementOfRenderedFramesIsUnchanged) {
+// Every scene case measured in turn by one measurer, as in the program:
+// nothing a frame leaves behind may change the next one's results.
+std::vector<Record> measure_scene_cases() {
     boxtest::FixedSeedClock clock;
-    // One measurer for every frame, as in the program: nothing a frame
-    // leaves behind may change the next one's results.
     BoxMeasurer m;
+    std::vector<Record> results;
     for (const SceneCase& c : scene_cases()) {
-        SCOPED_TRACE(c.name);
         const std::vector<uint16_t> frame = boxtest::render(m, c.scene, c.seed);
         Digest frame_digest;
         frame_digest.add(frame);
-        Record now = measure(m, frame);
-        now.frame = frame_digest.value();
+        results.push_back(measure(m, frame));
+        results.back().frame = frame_digest.value();
+    }
+    return results;
+}
+
+TEST(RecordedResults, WholeMeasurementOfRenderedFramesIsUnchanged) {
+    const std::vector<Record> results = measure_scene_cases();
+    for (size_t i = 0; i < results.size(); ++i) {
+        const SceneCase& c = scene_cases()[i];
+        const Record& now = results[i];
+        SCOPED_TRACE(c.name);
         const Record* before = recorded(c.name, now);
         if (before == nullptr) continue;
         if (before->frame != now.frame) {
@@ -338,6 +370,26 @@ TEST(RecordedResults, PlaneSearchOnAWholeFrameGridIsUnchanged) {
     for (const SearchCase& c : search_cases()) {
         SCOPED_TRACE(c.name);
         expect_same(c.name, search(c));
+    }
+}
+
+// ---- The same on every machine -----------------------------------------
+
+// Every recorded case as its block, scene cases first.
+std::string all_blocks() {
+    std::string blocks;
+    const std::vector<Record> scenes = measure_scene_cases();
+    for (size_t i = 0; i < scenes.size(); ++i) blocks += as_block(scene_cases()[i].name, scenes[i]);
+    boxtest::FixedSeedClock clock;
+    for (const SearchCase& c : search_cases()) blocks += as_block(c.name, search(c));
+    return blocks;
+}
+
+TEST(RecordedResults, AreTheSameBitForBitWhateverCacheSizesEigenSees) {
+    const std::vector<std::string> results = cache_sizes::under_each(all_blocks);
+    for (size_t i = 0; i < results.size(); ++i) {
+        EXPECT_EQ(results[i], results[1])
+            << "with the " << cache_sizes::settings()[i].name << " cache sizes";
     }
 }
 
