@@ -41,6 +41,11 @@ class MeasuringStages : public ::testing::TestWithParam<SceneCase> {};
 TEST_P(MeasuringStages, HandNoLoopToAThreadPool) {
     const auto loops = std::make_shared<CountingLoops>();
     cv::parallel::setParallelForBackend(loops);
+    // A library limited to one thread (one core, OPENCV_FOR_THREADS_NUM=1)
+    // runs every loop inline without asking the backend, and the check at
+    // the end would prove nothing; the stages must stay serial either way.
+    const int threads = cv::getNumThreads();
+    cv::setNumThreads(4);
     boxtest::FixedSeedClock clock;
     BoxMeasurer m;
     qvsim::BoxScene scene = qvsim::default_camera_scene();
@@ -62,6 +67,7 @@ TEST_P(MeasuringStages, HandNoLoopToAThreadPool) {
     const int before = loops->calls;
     cv::parallel_for_(cv::Range(0, 64), [](const cv::Range&) {});
     EXPECT_EQ(loops->calls - before, 1);
+    cv::setNumThreads(threads);
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenes, MeasuringStages,
