@@ -98,7 +98,15 @@ TEST(CounterViews, ProcessViewIsTheNormalisedCopyWithTheTotals) {
     const person_scene::SceneSpec spec = person_scene::console_spec();
     std::vector<unsigned short> beyond_the_limit = person_scene::render(spec, {{240, 320}});
     for (size_t i = 0; i < beyond_the_limit.size(); i += 7) beyond_the_limit[i] = 60000;
+    // Every sample from 100 to 1000: doubled, 1100 lies a hair below the
+    // level 127.5 when the multiply-add is formed in two steps and on it when
+    // fused, which rounds to 128.
+    std::vector<unsigned short> scattered(profile::kPixels);
+    for (size_t i = 0; i < scattered.size(); ++i) {
+        scattered[i] = static_cast<unsigned short>(100 + i % 901);
+    }
     const std::vector<std::vector<unsigned short>> frames = {
+        scattered,
         person_scene::floor_frame(spec),
         person_scene::render(spec, {{120, 200}, {300, 420}}),
         beyond_the_limit,
