@@ -15,9 +15,10 @@
 
 namespace {
 
-// The kind's folder as the file calls take it: from the current directory,
-// which takes paths of any depth, where a full name longer than the system's
-// path limit would be refused.
+// The kind's folder as the folder and file calls name it: relative to the
+// current directory, since the system refuses a whole path longer than 4096
+// bytes, however deep the current directory lies. "./" keeps a kind without
+// a name in the current directory rather than the root.
 std::string relative_dir(const std::string& kind) { return "./" + kind + "/"; }
 
 const char* kind_name(int kind) {
