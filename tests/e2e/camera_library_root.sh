@@ -11,15 +11,8 @@
 set -u
 source_dir="$1" stand_in="$2" cxx="$3"
 here="$(cd "$(dirname "$0")" && pwd)"
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
 
-fail() {
-  echo "FAIL: $*"
-  [ -f "$work/log" ] && tail -n 40 "$work/log"
-  exit 1
-}
-
+# shellcheck source-path=SCRIPTDIR
 source "$here/install_checks.sh"
 
 # configure BUILD_DIR ARGS...: the whole project as a user would configure it.

@@ -1,6 +1,15 @@
-# Sourced by the install tests: what each install component holds, and a
-# short run of a rangebench on the stand-in camera. The caller defines
-# fail MESSAGE and a scratch folder $work.
+# shellcheck shell=bash
+# Sourced by the install tests: a scratch folder $work removed on exit,
+# fail MESSAGE (shows the end of $work/log), what each install component
+# holds, and a short run of a rangebench on the stand-in camera.
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+fail() {
+  echo "FAIL: $*"
+  [ -f "$work/log" ] && tail -n 40 "$work/log"
+  exit 1
+}
 
 # installed_files PREFIX: every file and link under PREFIX, sorted. The CMake
 # package's per-configuration file is named after the build type; it reads
@@ -36,7 +45,8 @@ loaded_camera_library() {
 # run provides.
 check_lists_simulated_camera() {
   local run="$work/run" pid listed=""
-  rm -rf "$run" && mkdir -p "$run" || fail "no folder $run"
+  rm -rf "$run"
+  mkdir -p "$run" || fail "no folder $run"
   (cd "$run" && exec env -u LD_LIBRARY_PATH -u QUORVALE_SIM_DEVICES "$1" </dev/null >out.txt 2>err.txt) &
   pid=$!
   for _ in $(seq 1 600); do

@@ -8,17 +8,10 @@
 set -u
 build="$1" libdir="$2" host_source="$3" cxx="$4" flags="${5:-}"
 here="$(cd "$(dirname "$0")" && pwd)"
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-prefix="$work/prefix"
 
-fail() {
-  echo "FAIL: $*"
-  [ -f "$work/log" ] && tail -n 40 "$work/log"
-  exit 1
-}
-
+# shellcheck source-path=SCRIPTDIR
 source "$here/install_checks.sh"
+prefix="$work/prefix"
 
 cmake --install "$build" --component headtally --prefix "$prefix" >"$work/log" 2>&1 ||
   fail "cmake --install --component headtally"

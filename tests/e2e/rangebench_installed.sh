@@ -9,15 +9,8 @@
 set -u
 build="$1" libdir="$2"
 here="$(cd "$(dirname "$0")" && pwd)"
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
 
-fail() {
-  echo "FAIL: $*"
-  [ -f "$work/log" ] && tail -n 40 "$work/log"
-  exit 1
-}
-
+# shellcheck source-path=SCRIPTDIR
 source "$here/install_checks.sh"
 
 printf '%s\n' bin/rangebench "$libdir/rangebench/libQuorvaleSDK.so" >"$work/rangebench_files"
