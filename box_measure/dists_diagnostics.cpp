@@ -1,5 +1,6 @@
 // Inspection of a sorted list of plane-normal coordinates such as dists:
 // histogram window, text dump as heights below the top face, tail trimming.
+#include <cmath>
 #include <iostream>
 #include <opencv2/highgui.hpp>
 #include <opencv2/imgproc.hpp>
@@ -8,6 +9,7 @@
 #include "box_measure/box_measurer.h"
 #include "box_measure/dists_histogram.h"
 #include "file_io/replace_file.h"
+#include "geometry/minmax_stretch.h"
 
 namespace {
 
@@ -15,6 +17,18 @@ constexpr int kHistogramBins = 10;
 constexpr int kCanvasRows = 400;
 constexpr int kCanvasCols = 512;
 constexpr float kTailJumpMm = 50.0f;
+
+// The bins min-max normalised onto 0 .. kCanvasRows, each with one fused
+// multiply-add: the library's normalisation rounds differently from one
+// processor to another.
+void stretch_bins(cv::Mat& hist) {
+    double lowest = 0, highest = 0;
+    cv::minMaxIdx(hist, &lowest, &highest);
+    const geom::MinMaxStretch s = geom::minmax_stretch(lowest, highest, kCanvasRows);
+    for (auto bin = hist.begin<float>(); bin != hist.end<float>(); ++bin) {
+        *bin = std::fma(*bin, s.scale, s.shift);
+    }
+}
 
 }  // namespace
 
@@ -29,7 +43,7 @@ bool draw_dists_histogram(const std::vector<float>& dists, cv::Mat& canvas) {
     const int bins = kHistogramBins;
     cv::Mat hist;
     cv::calcHist(&values, 1, nullptr, cv::Mat(), hist, 1, &bins, ranges, true, false);
-    cv::normalize(hist, hist, 0, kCanvasRows, cv::NORM_MINMAX);
+    stretch_bins(hist);
 
     canvas = cv::Mat(kCanvasRows, kCanvasCols, CV_8UC3, cv::Scalar(255, 255, 255));
     const int bin_width = cvRound(static_cast<double>(kCanvasCols) / kHistogramBins);

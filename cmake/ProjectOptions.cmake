@@ -1,9 +1,9 @@
 # What every target of ours is compiled with, kept on two INTERFACE targets
 # instead of the directory, so that imported and outside code is left alone:
 #   rangebench_options    C++ warnings, the repository root as include path
-#                         (headers are included by path from it), -Werror when
-#                         RANGEBENCH_WERROR is on, the sanitizers when
-#                         RANGEBENCH_SANITIZE is on
+#                         (headers are included by path from it), no implicit
+#                         fused multiply-adds, -Werror when RANGEBENCH_WERROR
+#                         is on, the sanitizers when RANGEBENCH_SANITIZE is on
 #   rangebench_hot_loops  rangebench_options plus -O3 in every optimised build,
 #                         for the per-pixel stages that vectorise fully only there
 # Link one of them PRIVATE into each target; check_options_linked() below
@@ -11,6 +11,10 @@
 add_library(rangebench_options INTERFACE)
 target_include_directories(rangebench_options INTERFACE ${PROJECT_SOURCE_DIR})
 target_compile_options(rangebench_options INTERFACE -Wall -Wextra)
+# GCC fuses a * b + c wherever the instruction set allows it, so a clone
+# built for FMA would round differently from the plain build. Where a fused
+# result is meant, the code says so with std::fma.
+target_compile_options(rangebench_options INTERFACE -ffp-contract=off)
 if(RANGEBENCH_WERROR)
   target_compile_options(rangebench_options INTERFACE -Werror)
 endif()

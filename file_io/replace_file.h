@@ -1,18 +1,43 @@
-// Writes a whole file so that readers only ever see the old content or the
-// complete new content: the bytes go to a side file in the same folder, which
-// takes the final name only once it is written and closed.
+// Whole-file writes that readers only ever see complete: the bytes go to a
+// private side file in the target's folder, which takes the final name only
+// once it is written and closed. A side file is always created new, under a
+// name of this process's own, so nothing is ever written through a file or
+// link that stood there before; a failed write removes it again.
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <system_error>
 
 namespace file_io {
 
-// Puts `size` bytes from `data` into `path`, replacing a file of that name.
-// Returns an empty code on success. On failure returns the system's reason
-// (an errno value; message() gives its text), leaves an earlier file at
-// `path` as it was and removes the side file.
+// Puts `size` bytes from `data` into `path`, replacing a file of that name:
+// an export that the user expects to find updated. The new file keeps the
+// permission bits of the regular file it replaces, and it is on the disk
+// (file and folder flushed) before success is returned, so a power cut
+// leaves the old or the new content, never an empty file. Returns an empty
+// code on success. On failure returns the system's reason (an errno value;
+// message() gives its text) and leaves an earlier file at `path` as it was.
 std::error_code replace_file(const std::string& path, const void* data, std::size_t size);
+
+// Hands out the names a new file may take, best first. Each call must give a
+// name not given before (the next number, say).
+using NameSource = std::function<std::string()>;
+
+// Puts `size` bytes from `data` into a new file in `folder` (ending in '/')
+// under the first name from `next_name` that nothing there has taken yet:
+// an existing file, whoever wrote it, is never replaced; its name only costs
+// one more call to `next_name`. `name` receives the name taken, or on
+// failure the name being tried. Not flushed to disk: it serves many small
+// files written at a high rate. Returns the system's reason on failure, as
+// replace_file does.
+std::error_code create_file(const std::string& folder, const NameSource& next_name,
+                            const void* data, std::size_t size, std::string& name);
+
+// The side file that a write to `path` uses at its `attempt`-th try
+// (0, 1, ...): "<path>.<process id>.<attempt>.part". A try whose name exists
+// already moves on to the next.
+std::string side_file_name(const std::string& path, int attempt);
 
 }  // namespace file_io

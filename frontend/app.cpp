@@ -13,6 +13,7 @@
 #include "frontend/frame_handler.h"
 #include "frontend/globals.h"
 #include "frontend/key_commands.h"
+#include "frontend/raw_frame_saver.h"
 #include "quorvale/quorvale_sdk.h"
 
 namespace {
@@ -132,6 +133,7 @@ int run_rangebench(const KeySource& wait_key) {
         main_loop(run, wait_key);
         stop_streams(run);
     }
+    report_dropped_raw_frames();
 
     result = UnInitSDK();
     if (result != 0) print_error_code("UnInitSDK", result);

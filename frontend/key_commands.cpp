@@ -7,6 +7,7 @@
 
 #include "frontend/camera_setup.h"
 #include "frontend/globals.h"
+#include "frontend/raw_frame_saver.h"
 
 namespace {
 
@@ -331,6 +332,9 @@ void run_key_command(int key, RunState& run) {
                 break;
             case 'v':
                 invert_flag(save_raw_flags, id);
+                if (!save_raw_flags.count(id) || !save_raw_flags.at(id)) {
+                    report_dropped_raw_frames(static_cast<int>(id));
+                }
                 break;
             default:
                 return;

@@ -15,6 +15,12 @@
 
 namespace {
 
+// The kind's folder as the folder and file calls name it: relative to the
+// current directory, since the system refuses a whole path longer than 4096
+// bytes, however deep the current directory lies. "./" keeps a kind without
+// a name in the current directory rather than the root.
+std::string relative_dir(const std::string& kind) { return "./" + kind + "/"; }
+
 const char* kind_name(int kind) {
     switch (kind) {
         case 1:
@@ -28,9 +34,10 @@ const char* kind_name(int kind) {
     }
 }
 
-// The kind's folder under the current directory, made if missing; `folder`
-// is empty when the current directory cannot be named (removed, say), which
-// fails the save rather than sending frames to a folder under the root.
+// The kind's folder under the current directory, made if missing. `folder`
+// is its full name, for reports; it is empty when the current directory
+// cannot be named (removed, say), which fails the save rather than sending
+// frames to a folder under the root.
 std::error_code output_dir(const std::string& kind, std::string& folder) {
     folder.clear();
     // Asked for at its full length: a current directory may lie deeper than
@@ -41,7 +48,7 @@ std::error_code output_dir(const std::string& kind, std::string& folder) {
     }
     folder = std::string(cwd) + "/" + kind + "/";
     free(cwd);
-    if (mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST) {
+    if (mkdir(relative_dir(kind).c_str(), 0777) != 0 && errno != EEXIST) {
         return std::error_code(errno, std::generic_category());
     }
     return {};
@@ -57,9 +64,21 @@ std::string make_output_dir(std::string kind) {
     return folder;
 }
 
-void save_raw_frame(int device_id, const void* data, int kind, int width, int height) {
+namespace {
+
+RawFrameSaver& program_saver() {
     static RawFrameSaver saver(calendar_seconds);
-    saver.save(device_id, data, kind, width, height);
+    return saver;
+}
+
+}  // namespace
+
+void save_raw_frame(int device_id, const void* data, int kind, int width, int height) {
+    program_saver().save(device_id, data, kind, width, height);
+}
+
+void report_dropped_raw_frames(std::optional<int> device_id) {
+    program_saver().report_dropped(device_id);
 }
 
 RawFrameSaver::RawFrameSaver(Clock clock) : clock_(std::move(clock)) {}
@@ -72,16 +91,22 @@ bool RawFrameSaver::save(int device_id, const void* data, int kind, int width, i
     const long long now = clock_();
     const std::string name = kind_name(kind);
     KindLog& log = logs_[{device_id, kind}];
-    const std::string file_name = next_file_name(
-        log, std::to_string(static_cast<unsigned>(device_id) + 1u) + "_" + std::to_string(width) +
-                 "x" + std::to_string(height) + "-" + name + "_" + std::to_string(now));
+    const std::string second_name = std::to_string(static_cast<unsigned>(device_id) + 1u) + "_" +
+                                    std::to_string(width) + "x" + std::to_string(height) + "-" +
+                                    name + "_" + std::to_string(now);
 
     std::string folder;
     std::error_code error = output_dir(name, folder);
+    const auto next_name = [&] { return next_file_name(log, second_name); };
+    std::string file_name;
+    if (error) {
+        file_name = next_name();
+    } else {
+        error = file_io::create_file(relative_dir(name), next_name, data, 2 * count, file_name);
+    }
     // Without a named current directory the report names the file relative
     // to it, which is where it was meant to go.
     const std::string path = (folder.empty() ? name + "/" : folder) + file_name;
-    if (!error) error = file_io::replace_file(path, data, 2 * count);
 
     if (error) {
         ++log.unreported;
@@ -99,6 +124,13 @@ std::string RawFrameSaver::next_file_name(KindLog& log, const std::string& secon
     }
     const int index = log.files_in_second++;
     return second_name + (index == 0 ? "" : "_" + std::to_string(index)) + ".raw";
+}
+
+void RawFrameSaver::report_dropped(std::optional<int> device_id) {
+    const long long now = clock_();
+    for (auto& [key, log] : logs_) {
+        if (log.unreported > 0 && (!device_id || key.first == *device_id)) report(log, now);
+    }
 }
 
 void RawFrameSaver::report(KindLog& log, long long now) {

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -16,12 +17,19 @@ std::string make_output_dir(std::string kind);
 // calendar clock.
 void save_raw_frame(int device_id, const void* data, int kind, int width, int height);
 
+// Has the program's RawFrameSaver report the frames it dropped and has not
+// reported yet, of `device_id` alone when given: saving stopped (key v) or
+// the run ends.
+void report_dropped_raw_frames(std::optional<int> device_id = std::nullopt);
+
 // Names the raw files of one run and reports the frames it could not save.
 //
 // A frame goes to "<id + 1>_<width>x<height>-<kind name>_<seconds>.raw" in
 // the kind's folder (kind 1 "raw", 2 "depth", 3 "ir"); later frames of the
 // same second, device and kind get "_1", "_2", ... before ".raw", in arrival
-// order, so no frame replaces another. A file is written whole or not at all.
+// order. A file is written whole or not at all, and only ever as a new file:
+// a name that exists already (an earlier run, another program, a clock that
+// stepped back) is left alone and the frame takes the next number instead.
 //
 // A frame that cannot be saved is reported on standard error with its file
 // and the system's reason:
@@ -30,7 +38,7 @@ void save_raw_frame(int device_id, const void* data, int kind, int width, int he
 // stands for several frames dropped since the previous line (itself included)
 // names the latest of them and ends in " (<n> frames dropped since the last
 // report)". Dropped frames still unreported are reported by the first save of
-// that device and kind in a later second.
+// that device and kind in a later second, or by report_dropped.
 class RawFrameSaver {
 public:
     using Clock = std::function<long long()>;  // seconds since 1970-01-01 UTC
@@ -39,6 +47,11 @@ public:
 
     // True when the frame is in its file in full.
     bool save(int device_id, const void* data, int kind, int width, int height);
+
+    // Prints the line of every device and kind (of `device_id` alone when
+    // given) whose dropped frames are not reported yet, even in the second of
+    // its last line: nothing more may come to report them.
+    void report_dropped(std::optional<int> device_id = std::nullopt);
 
 private:
     struct KindLog {

@@ -54,15 +54,35 @@ GEOM_PIXEL_LOOP void spike_filter(const uint16_t* depth, int width, int height, 
     }
 }
 
+namespace {
+
+// The stretch of a 16-bit frame's own range onto 0 .. 255.
+rows::GrayStretch minmax_stretch(const cv::Mat& depth16) {
+    double lowest = 0, highest = 0;
+    cv::minMaxIdx(depth16, &lowest, &highest);
+    return rows::gray_stretch(static_cast<int>(lowest), static_cast<int>(highest));
+}
+
+}  // namespace
+
+GEOM_VIEW_LOOP void minmax_gray_levels(const cv::Mat& depth16, cv::Mat& levels) {
+    if (depth16.empty() || depth16.type() != CV_16UC1) {
+        levels.release();
+        return;
+    }
+    const rows::GrayStretch stretch = minmax_stretch(depth16);
+    levels.create(depth16.size(), CV_8UC1);
+    for (int y = 0; y < depth16.rows; ++y) {
+        gray_levels(depth16.ptr<uint16_t>(y), depth16.cols, stretch, levels.ptr<uint8_t>(y));
+    }
+}
+
 GEOM_VIEW_LOOP void minmax_gray_view(const cv::Mat& depth16, cv::Mat& view) {
     if (depth16.empty() || depth16.type() != CV_16UC1) {
         view.release();
         return;
     }
-    double lowest = 0, highest = 0;
-    cv::minMaxIdx(depth16, &lowest, &highest);
-    const rows::GrayStretch stretch =
-        rows::gray_stretch(static_cast<int>(lowest), static_cast<int>(highest));
+    const rows::GrayStretch stretch = minmax_stretch(depth16);
     view.create(depth16.size(), CV_8UC3);
     std::vector<uint8_t> levels(static_cast<size_t>(depth16.cols));
     for (int y = 0; y < depth16.rows; ++y) {

@@ -28,6 +28,13 @@ void spike_filter(const uint16_t* depth, int width, int height, cv::Mat& filtere
 // without a thread pool. Empty for an empty frame or one of another type.
 void minmax_gray_view(const cv::Mat& depth16, cv::Mat& view);
 
+// Grey levels of a 16-bit one-channel frame: min-max normalised to 0..255
+// and converted to 8 bits, as the library's normalisation and 8-bit
+// conversion give them where they use a fused multiply-add, on every
+// processor. levels becomes CV_8UC1; empty for an empty frame or one of
+// another type.
+void minmax_gray_levels(const cv::Mat& depth16, cv::Mat& levels);
+
 // 1/f in double, rounded to float; 0 for a focal length that is 0 or not
 // finite, so no pixel turns into an infinite or undefined point.
 float focal_reciprocal(float f);

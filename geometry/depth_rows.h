@@ -5,11 +5,12 @@
 #pragma once
 
 #include <algorithm>
-#include <cfloat>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <opencv2/core.hpp>
+
+#include "geometry/minmax_stretch.h"
 
 // Each row function is inlined into the pass that calls it, so that it is
 // compiled for that pass's instruction sets (pixel_loops.h).
@@ -115,18 +116,11 @@ GEOM_ROW void spike_row(const uint16_t* above, const uint16_t* in, const uint16_
 }
 
 // The 8-bit conversion's scale and shift that stretch [lowest, highest] to
-// 0 .. 255, as a min-max normalisation forms them in double precision and
-// the conversion then holds them in single precision.
-struct GrayStretch {
-    float scale;
-    float shift;
-};
+// 0 .. 255 (geometry/minmax_stretch.h).
+using GrayStretch = MinMaxStretch;
 
 GEOM_ROW GrayStretch gray_stretch(int lowest, int highest) {
-    const double range = static_cast<double>(highest) - lowest;
-    const double scale = 255.0 * (range > DBL_EPSILON ? 1.0 / range : 0.0);
-    const double shift = 0.0 - lowest * scale;
-    return {static_cast<float>(scale), static_cast<float>(shift)};
+    return minmax_stretch(lowest, highest, 255.0);
 }
 
 // One row of grey levels, for samples that lie inside the range the stretch

@@ -23,6 +23,11 @@ namespace {
 // writing the same bytes again.
 constexpr int kBlock = 32;
 
+// The vector row needs one whole block and a processor with both extensions.
+inline bool vector_row(int width) {
+    return width >= kBlock && __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+}
+
 inline int block_start(int x, int width) { return x + kBlock <= width ? x : width - kBlock; }
 
 __attribute__((target("avx2,fma"))) void levels_avx2(const uint16_t* in, int width,
@@ -76,10 +81,21 @@ __attribute__((target("avx2"))) void bgr_avx2(const uint8_t* levels, int width, 
 
 }  // namespace
 
+GEOM_VIEW_LOOP void gray_levels(const uint16_t* in, int width, rows::GrayStretch stretch,
+                                uint8_t* levels) {
+#if GEOM_AVX2_PATHS
+    if (vector_row(width)) {
+        levels_avx2(in, width, stretch, levels);
+        return;
+    }
+#endif
+    rows::gray_levels_row(in, width, stretch, levels);
+}
+
 GEOM_VIEW_LOOP void gray_view_row(const uint16_t* in, int width, rows::GrayStretch stretch,
                                   uint8_t* levels, uint8_t* out, uint8_t* second) {
 #if GEOM_AVX2_PATHS
-    if (width >= kBlock && __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma")) {
+    if (vector_row(width)) {
         levels_avx2(in, width, stretch, levels);
         bgr_avx2(levels, width, out, second);
         return;

@@ -1,6 +1,6 @@
-// One row of a grey BGR view of 16-bit samples: the frame preparation's two
-// views and minmax_gray_view both write their rows through it. Internal to
-// geometry/.
+// One row of a grey view of 16-bit samples: the frame preparation's two
+// views, minmax_gray_view and minmax_gray_levels write their rows through
+// it. Internal to geometry/.
 #pragma once
 
 #include <cstdint>
@@ -8,6 +8,10 @@
 #include "geometry/depth_rows.h"
 
 namespace geom {
+
+// The grey levels alone of in[0 .. width) under the stretch, as
+// rows::gray_levels_row forms them.
+void gray_levels(const uint16_t* in, int width, rows::GrayStretch stretch, uint8_t* levels);
 
 // The grey levels of in[0 .. width) under the stretch (rows::gray_levels_row:
 // every sample must lie within the range the stretch was formed from),

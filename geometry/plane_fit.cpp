@@ -11,6 +11,29 @@
 
 namespace geom {
 
+Eigen::Matrix3f scatter_about(const std::vector<Eigen::Vector3f>& points,
+                              const Eigen::Vector3f& centroid) {
+    // A product of two floats is exact in double, so only the additions
+    // round, one after another in point order: no machine can order them
+    // otherwise.
+    double xx = 0, xy = 0, xz = 0, yy = 0, yz = 0, zz = 0;
+    for (const Eigen::Vector3f& p : points) {
+        const Eigen::Vector3f q = p - centroid;
+        const double x = q.x(), y = q.y(), z = q.z();
+        xx += x * x;
+        xy += x * y;
+        xz += x * z;
+        yy += y * y;
+        yz += y * z;
+        zz += z * z;
+    }
+    Eigen::Matrix3f scatter;
+    scatter << static_cast<float>(xx), static_cast<float>(xy), static_cast<float>(xz),  //
+        static_cast<float>(xy), static_cast<float>(yy), static_cast<float>(yz),         //
+        static_cast<float>(xz), static_cast<float>(yz), static_cast<float>(zz);
+    return scatter;
+}
+
 bool fit_plane_eigen(const std::vector<Eigen::Vector3f>& points, Eigen::Vector3f& normal,
                      float& d) {
     // No points, no centroid: a fit here would hand back an undefined offset.
@@ -18,8 +41,7 @@ bool fit_plane_eigen(const std::vector<Eigen::Vector3f>& points, Eigen::Vector3f
     const Eigen::Map<const Eigen::Matrix3Xf> m(points.front().data(), 3,
                                                static_cast<Eigen::Index>(points.size()));
     const Eigen::Vector3f centroid = m.rowwise().mean();
-    const Eigen::Matrix3Xf q = m.colwise() - centroid;
-    const Eigen::MatrixXf scatter = q * q.transpose();
+    const Eigen::MatrixXf scatter = scatter_about(points, centroid);
     const Eigen::SelfAdjointEigenSolver<Eigen::MatrixXf> solver(scatter,
                                                                 Eigen::ComputeEigenvectors);
     if (solver.info() != Eigen::Success) {

@@ -10,6 +10,13 @@
 
 namespace geom {
 
+// The 3x3 scatter of the points about centroid: the sum over the points, in
+// their order, of q q^T with q = point - centroid in single precision. Each
+// product is formed and summed in double and the sums are rounded to float
+// once, so the matrix is the same on every machine.
+Eigen::Matrix3f scatter_about(const std::vector<Eigen::Vector3f>& points,
+                              const Eigen::Vector3f& centroid);
+
 // Least-squares plane: normal = eigenvector of the smallest eigenvalue of the
 // scatter matrix, d = -normal . centroid, flipped so that d <= 0. Prints
 // "EigenSolver failed!" on stderr and returns false when the solver fails;

@@ -7,6 +7,8 @@
 
 #if defined(PERSON_COUNTER_CONSOLE)
 #include <opencv2/imgproc.hpp>
+
+#include "geometry/depth_frame.h"
 #endif
 
 #if defined(PERSON_COUNTER_CONSOLE)
@@ -28,10 +30,9 @@ bool InterfaceImpl::process(unsigned short* depth, int& in, int& out, cv::Mat& v
     if (depth != nullptr) double_near_samples(depth, copy.data());
     unsigned short* frame = copy.data();
 
-    cv::Mat copy_image(profile::kHeight, profile::kWidth, CV_16UC1, frame);
-    cv::Mat normalised;
-    cv::normalize(copy_image, normalised, 0, 255, cv::NORM_MINMAX, CV_16UC1);
-    cv::convertScaleAbs(normalised, view, 1, 0);
+    // The library's own normalisation rounds differently on processors
+    // without fused multiply-adds; these levels are the same everywhere.
+    geom::minmax_gray_levels(cv::Mat(profile::kHeight, profile::kWidth, CV_16UC1, frame), view);
 #else
 bool InterfaceImpl::process(unsigned short* depth, int& in, int& out) {
     unsigned short* frame = depth;

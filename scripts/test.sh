@@ -4,7 +4,8 @@
 # UndefinedBehaviorSanitizer (build-asan/; skip it with RANGEBENCH_SANITIZE_TESTS=0).
 # In between, a third build (build-plain/) compiles the pixel loops without
 # their AVX2 clones and runs the geometry and box measurer tests on them, so
-# the plain code runs on an AVX2 machine too. Every build treats a
+# the plain code runs on an AVX2 machine too, and its recorded cases must
+# equal the normal build's bit for bit. Every build treats a
 # compiler warning as an error; a failing test is never rerun.
 set -euo pipefail
 source "$(dirname "$0")/setup.sh"
@@ -23,7 +24,7 @@ echo "== pixel loops without their AVX2 clones"
 plain="$REPO_ROOT/build-plain"
 cmake -S "$REPO_ROOT" -B "$plain" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRANGEBENCH_WERROR=ON \
   -DRANGEBENCH_PIXEL_LOOP_CLONES=OFF -DRANGEBENCH_BENCH=OFF >/dev/null
-cmake --build "$plain" -j"$(nproc)" --target geometry_tests box_measure_tests
+cmake --build "$plain" -j"$(nproc)" --target geometry_tests box_measure_tests recorded_blocks
 if nm "$plain/geometry/libgeometry.a" | grep -E '\.(avx2|arch_)' >/dev/null; then
   echo "build-plain still has AVX2 or FMA clones of the pixel loops"
   exit 1
@@ -33,6 +34,16 @@ fi
 # reference search, and the recorded results hold the whole measurement.
 "$plain/tests/geometry/geometry_tests" --gtest_brief=1
 "$plain/tests/box_measure/box_measure_tests" --gtest_brief=1
+# The plain loops give every result bit for bit as the normal build's
+# clones do, the recorded ones and all the others alike.
+if ! cmp -s <("$REPO_ROOT/build/tests/box_measure/recorded_blocks") \
+  <("$plain/tests/box_measure/recorded_blocks"); then
+  echo "build-plain's recorded cases differ from build/'s:"
+  diff <("$REPO_ROOT/build/tests/box_measure/recorded_blocks") \
+    <("$plain/tests/box_measure/recorded_blocks") | head -n 40
+  exit 1
+fi
+echo "build-plain gives the recorded cases bit for bit as build/ does"
 
 if [ "${RANGEBENCH_SANITIZE_TESTS:-1}" != "0" ]; then
   echo "== tests under AddressSanitizer and UndefinedBehaviorSanitizer"

@@ -41,6 +41,12 @@ class MeasuringStages : public ::testing::TestWithParam<SceneCase> {};
 TEST_P(MeasuringStages, HandNoLoopToAThreadPool) {
     const auto loops = std::make_shared<CountingLoops>();
     cv::parallel::setParallelForBackend(loops);
+    // A library limited to one thread (one core, OPENCV_FOR_THREADS_NUM=1)
+    // runs every loop inline without asking the backend, so neither check
+    // would prove anything. Under OPENCV_FOR_THREADS_NUM=1 the library
+    // falls back to that limit by itself once the stages have run, so the
+    // pool is given several threads again before each check.
+    const int threads = cv::getNumThreads();
     boxtest::FixedSeedClock clock;
     BoxMeasurer m;
     qvsim::BoxScene scene = qvsim::default_camera_scene();
@@ -53,15 +59,18 @@ TEST_P(MeasuringStages, HandNoLoopToAThreadPool) {
         cv::Mat view;
         boxtest::QuietConsole quiet;
         m.prepare_depth_frame(frame.data(), view);
+        cv::setNumThreads(4);
         const int before = loops->calls;
         measured = m.measure_box(view) || measured;
         EXPECT_EQ(loops->calls - before, 0) << "frame " << seed;
     }
     EXPECT_TRUE(measured);  // the stages up to the drawing ran
     // The counter is reached at all: a loop over many stripes goes through it.
+    cv::setNumThreads(4);
     const int before = loops->calls;
     cv::parallel_for_(cv::Range(0, 64), [](const cv::Range&) {});
     EXPECT_EQ(loops->calls - before, 1);
+    cv::setNumThreads(threads);
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenes, MeasuringStages,

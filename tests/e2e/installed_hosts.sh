@@ -1,29 +1,26 @@
 #!/usr/bin/env bash
 # installed_hosts.sh BUILD_DIR LIBDIR HOST_SOURCE CXX [FLAGS]
-# Installs the build into a temporary prefix, checks what lands there, then
-# builds HOST_SOURCE against the installed headtally twice, through its CMake
-# package and through pkg-config, with no OpenCV and no definitions, and runs
-# both hosts. FLAGS (the sanitizer build's) go to every compile and link.
+# Installs the headtally component alone into a temporary prefix, checks that
+# exactly headtally's files land there, then builds HOST_SOURCE against it
+# twice, through its CMake package and through pkg-config, with no OpenCV and
+# no definitions, and runs both hosts. FLAGS (the sanitizer build's) go to
+# every compile and link.
 set -u
 build="$1" libdir="$2" host_source="$3" cxx="$4" flags="${5:-}"
 here="$(cd "$(dirname "$0")" && pwd)"
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+
+# shellcheck source-path=SCRIPTDIR
+source "$here/install_checks.sh"
 prefix="$work/prefix"
 
-fail() {
-  echo "FAIL: $*"
-  [ -f "$work/log" ] && tail -n 40 "$work/log"
-  exit 1
-}
-
-cmake --install "$build" --prefix "$prefix" >"$work/log" 2>&1 || fail "cmake --install"
+cmake --install "$build" --component headtally --prefix "$prefix" >"$work/log" 2>&1 ||
+  fail "cmake --install --component headtally"
 
 lib="$prefix/$libdir"
-[ -x "$prefix/bin/rangebench" ] || fail "no bin/rangebench"
-[ -f "$prefix/include/person_counter/interface.h" ] || fail "no include/person_counter/interface.h"
-[ -f "$lib/cmake/headtally/headtallyConfig.cmake" ] || fail "no CMake package"
-[ -f "$lib/pkgconfig/headtally.pc" ] || fail "no headtally.pc"
+headtally_files "$libdir" >"$work/expected"
+installed_files "$prefix" >"$work/installed"
+diff "$work/expected" "$work/installed" >"$work/log" ||
+  fail "the headtally component holds other files than headtally's (< missing, > extra)"
 # libheadtally.so -> libheadtally.so.1 (the SONAME) -> the versioned file.
 soname=$(readelf -d "$lib/libheadtally.so" | sed -n 's/.*(SONAME).*\[\(.*\)\]/\1/p')
 [ "$soname" = "libheadtally.so.1" ] || fail "SONAME is '$soname'"
@@ -31,8 +28,6 @@ soname=$(readelf -d "$lib/libheadtally.so" | sed -n 's/.*(SONAME).*\[\(.*\)\]/\1
 real=$(readlink -f "$lib/libheadtally.so")
 [ -f "$real" ] && [ ! -L "$real" ] && [ "$(dirname "$real")" = "$(readlink -f "$lib")" ] ||
   fail "libheadtally.so does not lead to a file in $lib"
-ldd "$prefix/bin/rangebench" >"$work/log" 2>&1 && ! grep -q "not found" "$work/log" ||
-  fail "the installed rangebench misses libraries"
 
 # check_host EXE: runs, and reaches headtally in the prefix, not OpenCV.
 check_host() {
@@ -60,4 +55,4 @@ pc_libdir=$(pkg-config --variable=libdir headtally)
   -o "$work/pc_host" >"$work/log" 2>&1 || fail "building the pkg-config host"
 check_host "$work/pc_host"
 
-echo "installed: rangebench, libheadtally.so with its SONAME links, interface.h; hosts built with CMake and pkg-config ran"
+echo "installed headtally alone: libheadtally.so with its SONAME links, interface.h, CMake package, headtally.pc; hosts built with CMake and pkg-config ran"

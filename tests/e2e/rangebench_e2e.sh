@@ -2,9 +2,8 @@
 # rangebench_e2e.sh PATH_TO_RANGEBENCH
 set -u
 exe="$1"
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work"
+source "$(dirname "$0")/rangebench_session.sh"
+enter_work_dir
 
 "$exe" >"$work/out.txt" 2>"$work/err.txt" &
 pid=$!
@@ -17,14 +16,7 @@ fail() {
   exit 1
 }
 
-win=""
-for _ in $(seq 1 150); do
-  win=$(xdotool search --onlyvisible --name '^depth_1$' 2>/dev/null | head -n 1)
-  [ -n "$win" ] && break
-  kill -0 "$pid" 2>/dev/null || fail "rangebench ended before its window appeared"
-  sleep 0.1
-done
-[ -n "$win" ] || fail "no depth_1 window"
+wait_for_window depth_1
 sleep 2
 # The resizable depth window opens showing its 640x480 picture whole.
 geometry=$(xdotool getwindowgeometry "$win" | sed -n 's/.*Geometry: //p')
@@ -63,19 +55,7 @@ slack=$((measured / 5 > 5 ? measured / 5 : 5))
   fail "$saved depth files for $measured depth frames measured while saving"
 grep -q 'save_raw_frame failed' "$work/err.txt" && fail "a save failed"
 
-for _ in 1 2; do
-  xdotool windowactivate --sync "$win" >/dev/null 2>&1 || true
-  xdotool key --window "$win" Escape
-  sleep 1
-done
-for _ in $(seq 1 50); do
-  kill -0 "$pid" 2>/dev/null || break
-  sleep 0.1
-done
-kill -0 "$pid" 2>/dev/null && fail "rangebench still runs after two ESC"
-wait "$pid"
-status=$?
-[ "$status" -eq 0 ] || fail "exit code $status"
+end_with_two_esc
 
 head -n 1 "$work/out.txt" | grep -qx "QuorvaleSDK Test Demo" || fail "no banner"
 grep -q '^SDKVersion:' "$work/out.txt" || fail "no version line"

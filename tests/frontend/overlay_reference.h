@@ -9,16 +9,16 @@
 #include <opencv2/imgproc.hpp>
 #include <string>
 
+#include "tests/support/grey_reference.h"
+
 namespace overlay_reference {
 
 // The grey picture of a 16-bit frame: min-max normalised to 0..255, converted
-// to 8 bits, grey to BGR.
+// to 8 bits (tests/support/grey_reference.h), grey to BGR.
 inline cv::Mat grey_view(const uint16_t* samples, int width, int height) {
     const cv::Mat frame(height, width, CV_16UC1, const_cast<uint16_t*>(samples));
-    cv::Mat normalised, grey, view;
-    cv::normalize(frame, normalised, 0, 255, cv::NORM_MINMAX);
-    cv::convertScaleAbs(normalised, grey, 1, 0);
-    cv::cvtColor(grey, view, cv::COLOR_GRAY2BGR);
+    cv::Mat view;
+    cv::cvtColor(grey_reference::levels(frame), view, cv::COLOR_GRAY2BGR);
     return view;
 }
 

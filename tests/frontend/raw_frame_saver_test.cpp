@@ -15,12 +15,17 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <numeric>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "camera_sim/sim_control.h"
 #include "frontend/frame_handler.h"
 #include "frontend/globals.h"
+#include "frontend/key_commands.h"
+#include "tests/frontend/startup_harness.h"
+#include "tests/support/console_capture.h"
 #include "tests/support/failing_writes.h"
 #include "tests/support/frame_sets.h"
 
@@ -53,6 +58,15 @@ protected:
             files.push_back(entry.path());
         }
         return files;
+    }
+
+    // Device 1 streams 8x4 depth frames with saving on, but a file stands
+    // where the depth folder goes: every save fails.
+    void stream_depth_into_a_blocked_folder(FrameSetBuilder& frames) {
+        std::ofstream(directory_ / "depth") << "not a folder";
+        stream_types[1] = STREAM_TYPE_DEPTH;
+        save_raw_flags[1] = true;
+        frames.add(FRAME_TYPE_DEPTH, 8, 4, ramp_frame(8, 4, 900));
     }
 
     fs::path previous_;
@@ -194,6 +208,85 @@ TEST_F(RawFrameFiles, FramesOfOneSecondAreNumberedInArrivalOrder) {
     EXPECT_EQ(failing_writes::files_below(directory_).size(), std::size(saves));
 }
 
+// Files standing at the coming names, one of them read-only: a burst of
+// frames, a resolution changed back and forth and a clock stepping back all
+// leave them byte for byte, and each frame takes the next free name.
+TEST_F(RawFrameFiles, NamesTakenInAdvanceSurviveABurstAndFramesTakeTheNextFreeNames) {
+    ASSERT_TRUE(fs::create_directory(directory_ / "depth"));
+    const char* const taken[] = {"depth/1_4x4-depth_100.raw", "depth/1_4x4-depth_100_1.raw",
+                                 "depth/1_4x4-depth_101_1.raw", "depth/1_4x4-depth_102.raw"};
+    std::vector<std::string> taken_bytes;
+    for (const char* file : taken) {
+        std::ofstream(directory_ / file) << "taken before the run: " << file;
+        taken_bytes.push_back(failing_writes::read_bytes(directory_ / file));
+    }
+    ASSERT_EQ(chmod((directory_ / taken[1]).c_str(), 0444), 0);
+
+    ClockedSaver clocked;
+    struct Save {
+        long long second;
+        int width;
+        const char* file;
+    };
+    const Save saves[] = {
+        {100, 4, "depth/1_4x4-depth_100_2.raw"}, {100, 4, "depth/1_4x4-depth_100_3.raw"},
+        {100, 6, "depth/1_6x4-depth_100.raw"},    // key l
+        {100, 4, "depth/1_4x4-depth_100_4.raw"},  // key h, within the second
+        {101, 4, "depth/1_4x4-depth_101.raw"},   {101, 4, "depth/1_4x4-depth_101_2.raw"},
+        {100, 4, "depth/1_4x4-depth_100_5.raw"},  // the clock stepped back
+        {102, 4, "depth/1_4x4-depth_102_1.raw"}, {102, 4, "depth/1_4x4-depth_102_2.raw"},
+    };
+    uint16_t value = 1;
+    for (const Save& save : saves) {
+        SCOPED_TRACE(save.file);
+        clocked.now = save.second;
+        const std::vector<uint16_t> frame = constant_frame(save.width, 4, value++);
+        EXPECT_TRUE(clocked.saver.save(0, frame.data(), 2, save.width, 4));
+        EXPECT_EQ(read_samples(directory_ / save.file), frame);
+    }
+    for (size_t i = 0; i < std::size(taken); ++i) {
+        EXPECT_EQ(failing_writes::read_bytes(directory_ / taken[i]), taken_bytes[i]) << taken[i];
+    }
+    EXPECT_EQ(failing_writes::files_below(directory_).size(), std::size(taken) + std::size(saves));
+}
+
+TEST_F(RawFrameFiles, TwoSaversInOneFolderKeepEveryFrame) {
+    // Two programs saving the same camera and kind in the same seconds.
+    constexpr int kFrames = 150;
+    const auto run_saver = [](uint16_t first_value) {
+        RawFrameSaver saver([] { return 100LL; });
+        for (int i = 0; i < kFrames; ++i) {
+            const std::vector<uint16_t> frame =
+                constant_frame(64, 48, static_cast<uint16_t>(first_value + i));
+            EXPECT_TRUE(saver.save(0, frame.data(), 2, 64, 48));
+        }
+    };
+    std::thread first(run_saver, 1);
+    std::thread second(run_saver, 1 + kFrames);
+    first.join();
+    second.join();
+
+    std::vector<uint16_t> values;
+    for (const fs::path& file : files_in("depth")) {
+        const std::vector<uint16_t> samples = read_samples(file);
+        ASSERT_EQ(samples, constant_frame(64, 48, samples.at(0))) << file;
+        values.push_back(samples[0]);
+    }
+    std::sort(values.begin(), values.end());
+    std::vector<uint16_t> expected(2 * kFrames);
+    std::iota(expected.begin(), expected.end(), 1);
+    EXPECT_EQ(values, expected);
+}
+
+TEST_F(RawFrameFiles, AFolderLinkTheUserMadeIsFollowed) {
+    ASSERT_TRUE(fs::create_directory(directory_ / "bigdisk"));
+    fs::create_directory_symlink(directory_ / "bigdisk", directory_ / "depth");
+    ClockedSaver clocked;
+    const std::vector<uint16_t> frame = constant_frame(4, 4, 3);
+    EXPECT_TRUE(clocked.saver.save(0, frame.data(), 2, 4, 4));
+    EXPECT_EQ(read_samples(directory_ / "bigdisk/1_4x4-depth_100.raw"), frame);
+}
+
 TEST_F(RawFrameFiles, SavingWorksBelowACurrentDirectoryLongerThanAnyFixedPathBuffer) {
     // Twenty levels of 240 characters: a path of about 4,850 bytes, reached
     // step by step because no single call takes a path that long.
@@ -319,12 +412,106 @@ TEST_F(RawFrameFiles, RepeatedFailuresAreReportedOncePerSecondWithTheDroppedCoun
                                         "depth/1_4x4-depth_102_1.raw", "ir/1_4x4-ir_100.raw"}));
 }
 
-TEST_F(RawFrameFiles, AFrameThatCannotBeSavedStillCountsAndIsReported) {
+TEST_F(RawFrameFiles, DroppedFramesAreReportedWhenAskedEvenWithinTheSecondOfTheLastLine) {
     std::ofstream(directory_ / "depth") << "not a folder";
-    stream_types[1] = STREAM_TYPE_DEPTH;
-    save_raw_flags[1] = true;
+    ClockedSaver clocked;
+    const std::vector<uint16_t> frame = constant_frame(4, 4, 5);
+    const std::string file = "save_raw_frame failed: " + directory_.string() + "/depth/";
+
+    testing::internal::CaptureStderr();
+    for (int i = 0; i < 3; ++i) EXPECT_FALSE(clocked.saver.save(0, frame.data(), 2, 4, 4));
+    EXPECT_FALSE(clocked.saver.save(1, frame.data(), 2, 4, 4));
+    EXPECT_FALSE(clocked.saver.save(1, frame.data(), 2, 4, 4));
+    clocked.saver.report_dropped(0);  // key v on the first camera
+    EXPECT_FALSE(clocked.saver.save(0, frame.data(), 2, 4, 4));
+    clocked.saver.report_dropped();  // the end of the run
+    clocked.saver.report_dropped();  // nothing left
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              file + "1_4x4-depth_100.raw: Not a directory\n" + file +
+                  "2_4x4-depth_100.raw: Not a directory\n" + file +
+                  "1_4x4-depth_100_2.raw: Not a directory"
+                  " (2 frames dropped since the last report)\n" +
+                  file + "1_4x4-depth_100_3.raw: Not a directory\n" + file +
+                  "2_4x4-depth_100_1.raw: Not a directory\n");
+}
+
+// The frames that one report line stands for: 1, or the count it ends in;
+// 0 when it is not `head` + <seconds>[_<n>] + ".raw: " + `reason`, with or
+// without " (<n> frames dropped since the last report)".
+int frames_reported(const std::string& line, const std::string& head, const std::string& reason) {
+    const std::string file_end = ".raw: " + reason;
+    const size_t end = line.find(file_end, head.size());
+    if (line.rfind(head, 0) != 0 || end == std::string::npos || end == head.size() ||
+        line.find_first_not_of("0123456789_", head.size()) != end) {
+        return 0;
+    }
+    const std::string tail = line.substr(end + file_end.size());
+    if (tail.empty()) return 1;
+    const std::string open = " (";
+    const std::string close = " frames dropped since the last report)";
+    if (tail.size() <= open.size() + close.size() || tail.rfind(open, 0) != 0 ||
+        tail.compare(tail.size() - close.size(), close.size(), close) != 0) {
+        return 0;
+    }
+    const std::string count = tail.substr(open.size(), tail.size() - open.size() - close.size());
+    if (count.find_first_not_of("0123456789") != std::string::npos) return 0;
+    return std::stoi(count);
+}
+
+// The program's saver reports every frame it dropped once saving stops:
+// by key v or at the end of the run. Lines of one second hold back the
+// frames after the first, so the counts must add up to every dropped frame.
+struct SavingStops {
+    const char* label;
+    void (*stop)();
+};
+
+void press_v_on_the_first_camera() {
+    RunState run;
+    run.device_count = 1;
+    run.device_records.resize(1);
+    run.device_records[0].device_id = 1;
+    run_key_command('v', run);
+}
+
+void end_the_run() {
+    qvsim::reset();
+    qvsim::set_devices({});
+    startup_test::run_with_keys({});
+}
+
+class DroppedFramesWhenSavingStops : public RawFrameFiles,
+                                     public testing::WithParamInterface<SavingStops> {};
+
+TEST_P(DroppedFramesWhenSavingStops, AreAllReported) {
     FrameSetBuilder frames;
-    frames.add(FRAME_TYPE_DEPTH, 8, 4, ramp_frame(8, 4, 900));
+    stream_depth_into_a_blocked_folder(frames);
+    constexpr int kFrames = 5;
+    testing::internal::CaptureStderr();
+    for (int i = 0; i < kFrames; ++i) process_frame_data(1, frames.set());
+    GetParam().stop();
+    const std::string err = testing::internal::GetCapturedStderr();
+    qvsim::reset();
+
+    const std::string head =
+        "save_raw_frame failed: " + directory_.string() + "/depth/2_8x4-depth_";
+    int reported = 0;
+    for (const std::string& line : console_capture::lines_of(err)) {
+        const int frames = frames_reported(line, head, "Not a directory");
+        EXPECT_GT(frames, 0) << line;
+        reported += frames;
+    }
+    EXPECT_EQ(reported, kFrames) << err;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DroppedFramesWhenSavingStops,
+                         testing::Values(SavingStops{"key_v", press_v_on_the_first_camera},
+                                         SavingStops{"end_of_the_run", end_the_run}),
+                         failing_writes::CaseLabel());
+
+TEST_F(RawFrameFiles, AFrameThatCannotBeSavedStillCountsAndIsReported) {
+    FrameSetBuilder frames;
+    stream_depth_into_a_blocked_folder(frames);
     testing::internal::CaptureStderr();
     const time_t before = time(nullptr);
     process_frame_data(1, frames.set());

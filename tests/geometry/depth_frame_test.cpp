@@ -15,6 +15,7 @@
 #include "geometry/prepared_frame.h"
 #include "tests/support/box_height_scene.h"
 #include "tests/support/box_measure_frames.h"
+#include "tests/support/grey_reference.h"
 
 namespace {
 
@@ -154,26 +155,27 @@ TEST_P(DepthFramePasses, GreyViewIsTheMinMaxStretchOfTheFrame) {
         if (seed == 3) {
             for (uint16_t& v : frame) v = static_cast<uint16_t>(30000 + v % 389);
         }
-        cv::Mat stretched, gray, expected;
-        cv::normalize(as_mat(c, frame), stretched, 0, 255, cv::NORM_MINMAX, -1, cv::noArray());
-        cv::convertScaleAbs(stretched, gray, 1, 0);
+        const cv::Mat gray = grey_reference::levels(as_mat(c, frame));
+        cv::Mat expected;
         cv::cvtColor(gray, expected, cv::COLOR_GRAY2BGR);
 
-        cv::Mat view;
+        cv::Mat view, levels;
         geom::minmax_gray_view(as_mat(c, frame), view);
         ASSERT_EQ(view.type(), CV_8UC3);
         ASSERT_EQ(view.size(), expected.size());
         EXPECT_EQ(cv::norm(view, expected, cv::NORM_INF), 0.0) << "seed " << seed;
+        geom::minmax_gray_levels(as_mat(c, frame), levels);
+        ASSERT_EQ(levels.type(), CV_8UC1);
+        EXPECT_EQ(cv::norm(levels, gray, cv::NORM_INF), 0.0) << "seed " << seed;
     }
 }
 
-// The library's own route to the view: spike filter, min-max normalisation,
-// 8-bit conversion, grey to BGR.
+// The library's own route to the view: spike filter, min-max normalisation
+// and 8-bit conversion (as a processor with fused multiply-adds forms them,
+// tests/support/grey_reference.h), grey to BGR.
 cv::Mat library_view(const cv::Mat& filtered) {
-    cv::Mat stretched, gray, view;
-    cv::normalize(filtered, stretched, 0, 255, cv::NORM_MINMAX, -1, cv::noArray());
-    cv::convertScaleAbs(stretched, gray, 1, 0);
-    cv::cvtColor(gray, view, cv::COLOR_GRAY2BGR);
+    cv::Mat view;
+    cv::cvtColor(grey_reference::levels(filtered), view, cv::COLOR_GRAY2BGR);
     return view;
 }
 
@@ -265,6 +267,9 @@ TEST(DepthFramePasses, AnEmptyOrNegativeSizeGivesEmptyResults) {
     geom::spike_filter(nullptr, 0, 0, filtered);
     geom::back_project(nullptr, 0, 0, CameraIntrinsics{1, 1, 0, 0}, points);
     geom::minmax_gray_view(filtered, view);
+    cv::Mat levels(2, 2, CV_8UC1);
+    geom::minmax_gray_levels(cv::Mat(2, 2, CV_16SC1, cv::Scalar(0)), levels);
+    EXPECT_TRUE(levels.empty()) << "a frame of another type";
     std::vector<uint16_t> copy(4);
     cv::Mat second_view(2, 2, CV_8UC3), prepared(2, 2, CV_8UC3);
     geom::prepare_frame(nullptr, 0, 5, copy, gradient, prepared, second_view);

@@ -6,8 +6,11 @@
 #include <opencv2/core.hpp>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "ground_volume/volume_measurer.h"
+#include "tests/support/cache_sizes.h"
+#include "tests/support/console_capture.h"
 #include "tests/support/ground_scene.h"
 
 namespace {
@@ -173,5 +176,34 @@ INSTANTIATE_TEST_SUITE_P(Floors, GroundCalibrationFrames,
                          [](const testing::TestParamInfo<FloorCase>& info) {
                              return std::string(info.param.name);
                          });
+
+// What a calibration on noisy frames of a tilted floor prints, with the
+// floor plane's bits.
+std::string calibration_on_noisy_frames() {
+    ground_scene::ScopedWorkDir work_dir;
+    VolumeMeasurer m;
+    const Eigen::Vector3f normal = ground_scene::tilted_normal(0.05);
+    std::ostringstream result;
+    const std::string printed = console_capture::stdout_of([&] {
+        cv::Mat out;
+        for (int i = 0; i < 11; ++i) {
+            ground_scene::Frame frame =
+                ground_scene::plane_frame(normal, -1200.0f, ground_scene::default_intrinsics());
+            ground_scene::add_noise(frame, 6, 100 + i);
+            m.process_frame(frame.data(), &out);
+        }
+    });
+    result << printed << std::hexfloat << m.plane.normal.x() << ' ' << m.plane.normal.y() << ' '
+           << m.plane.normal.z() << ' ' << m.plane.d;
+    return result.str();
+}
+
+TEST(GroundCalibrationOnEveryMachine, IsTheSameBitForBitWhateverCacheSizesEigenSees) {
+    const std::vector<std::string> results = cache_sizes::under_each(calibration_on_noisy_frames);
+    for (size_t i = 0; i < results.size(); ++i) {
+        EXPECT_EQ(results[i], results[1])
+            << "with the " << cache_sizes::settings()[i].name << " cache sizes";
+    }
+}
 
 }  // namespace

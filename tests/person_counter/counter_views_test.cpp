@@ -1,7 +1,13 @@
+#include <algorithm>
+#include <cstdint>
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
+#include <string>
+#include <vector>
 
 #include "tests/person_counter/track_fixture.h"
+#include "tests/support/grey_reference.h"
+#include "tests/support/person_scene.h"
 
 namespace {
 
@@ -83,6 +89,49 @@ TEST(CounterViews, CountViewShowsTheTotalsOverTheColouredCanvas) {
     cv::putText(expected, "output:12", cv::Point(25, 215), cv::FONT_HERSHEY_SIMPLEX, 0.5,
                 cv::Scalar(255, 255, 255), 1, cv::LINE_8);
     EXPECT_EQ(cv::norm(c->color_view, expected, cv::NORM_INF), 0.0);
+}
+
+// The view of each frame: the doubled copy normalised to grey levels as
+// the library does with fused multiply-adds (the same on every processor),
+// with the totals written over it.
+TEST(CounterViews, ProcessViewIsTheNormalisedCopyWithTheTotals) {
+    const person_scene::SceneSpec spec = person_scene::console_spec();
+    std::vector<unsigned short> beyond_the_limit = person_scene::render(spec, {{240, 320}});
+    for (size_t i = 0; i < beyond_the_limit.size(); i += 7) beyond_the_limit[i] = 60000;
+    // Every sample from 100 to 1000: doubled, 1100 lies a hair below the
+    // level 127.5 when the multiply-add is formed in two steps and on it when
+    // fused, which rounds to 128.
+    std::vector<unsigned short> scattered(profile::kPixels);
+    for (size_t i = 0; i < scattered.size(); ++i) {
+        scattered[i] = static_cast<unsigned short>(100 + i % 901);
+    }
+    const std::vector<std::vector<unsigned short>> frames = {
+        scattered,
+        person_scene::floor_frame(spec),
+        person_scene::render(spec, {{120, 200}, {300, 420}}),
+        beyond_the_limit,
+        std::vector<unsigned short>(profile::kPixels, 0),
+    };
+    auto c = make_counter();
+    for (size_t f = 0; f < frames.size(); ++f) {
+        std::vector<unsigned short> depth = frames[f];
+        std::vector<uint16_t> copy(depth.size());
+        std::transform(depth.begin(), depth.end(), copy.begin(), [](unsigned short v) {
+            return static_cast<uint16_t>(v > profile::kInputLimit ? 0 : v * 2);
+        });
+        int in = 0, out = 0;
+        cv::Mat view;
+        ASSERT_TRUE(c->process(depth.data(), in, out, view));
+
+        cv::Mat expected = grey_reference::levels(
+            cv::Mat(profile::kHeight, profile::kWidth, CV_16UC1, copy.data()));
+        cv::putText(expected, "input:" + std::to_string(c->total_in), cv::Point(25, 48),
+                    cv::FONT_HERSHEY_SIMPLEX, 1.0, cv::Scalar(255, 255, 255), 2, cv::LINE_8);
+        cv::putText(expected, "output:" + std::to_string(c->total_out), cv::Point(25, 432),
+                    cv::FONT_HERSHEY_SIMPLEX, 1.0, cv::Scalar(255, 255, 255), 2, cv::LINE_8);
+        ASSERT_EQ(view.type(), CV_8UC1);
+        EXPECT_EQ(cv::norm(view, expected, cv::NORM_INF), 0.0) << "frame " << f;
+    }
 }
 
 }  // namespace

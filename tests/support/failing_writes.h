@@ -31,6 +31,11 @@ void limit_file_size(rlim_t bytes);
 // In a child: the 4 KiB limit that the failure tables use.
 void limit_file_size_to_4_kib();
 
+// In a child: the kernel refuses renameat2 from now on with `error`, as
+// kernels and filesystems without it do (ENOSYS, EINVAL), so that the way
+// around it runs.
+void refuse_renameat2(int error);
+
 // In a child: nothing, for the table cases whose failure is set up beforehand.
 void leave_as_is();
 
