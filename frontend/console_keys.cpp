@@ -205,8 +205,10 @@ size_t sequence_end(const std::string& bytes) {
 }
 
 // Reads standard input until an ESC stands on its own, or `timeout_ms` has
-// passed; true at that ESC, and at the end of the input.
-bool take_esc(int timeout_ms) {
+// passed; true at that ESC, and at the end of the input. Only a terminal
+// sends keys as escape sequences; from any other input every ESC byte is an
+// ESC.
+bool take_esc(int timeout_ms, bool from_terminal) {
     std::string& bytes = unread_input();
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
     bool first_read = true;
@@ -227,7 +229,7 @@ bool take_esc(int timeout_ms) {
         }
         // An ESC directly followed by another (a quick double press, a held
         // key) is an ESC; the second is judged on its own next.
-        if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[1]) == kEsc) {
+        if (!from_terminal || (bytes.size() >= 2 && static_cast<unsigned char>(bytes[1]) == kEsc)) {
             bytes.erase(0, 1);
             return true;
         }
@@ -253,8 +255,9 @@ bool wait_for_console_esc(int timeout_ms) {
     TerminalStopsBlocked guard;
     // A terminal is read only from the foreground, in single-key mode; any
     // other input is read as it is.
-    if (isatty(STDIN_FILENO) && (!in_foreground() || !enter_key_mode())) return false;
-    return take_esc(timeout_ms);
+    const bool from_terminal = isatty(STDIN_FILENO) != 0;
+    if (from_terminal && (!in_foreground() || !enter_key_mode())) return false;
+    return take_esc(timeout_ms, from_terminal);
 }
 
 void restore_console() {

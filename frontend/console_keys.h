@@ -12,12 +12,12 @@
 #pragma once
 
 // Waits up to `timeout_ms` for ESC on standard input; true when one came.
-// An ESC stands on its own when nothing follows it at once, or when another
-// ESC does (two quick presses, a held key: the second is read as an ESC of
-// its own). Other escape sequences (ESC followed at once by more bytes, as
-// arrow, function and Alt keys send) are read whole and ignored, as is every
-// other byte. The end of an input that is not a terminal counts as ESC:
-// nothing else could come from it. Returns false early when the console
+// On a terminal an ESC counts when nothing follows it at once, or when
+// another ESC does (two quick presses, a held key: the second is read as an
+// ESC of its own); other escape sequences (ESC followed at once by more
+// bytes, as arrow, function and Alt keys send) are read whole and ignored, as
+// is every other byte. From input that is not a terminal every ESC byte
+// counts, and so does its end: nothing else could come from it. Returns false early when the console
 // cannot be read or a signal cut the wait short; the caller lets the rest of
 // its turn pass.
 bool wait_for_console_esc(int timeout_ms);

@@ -3,7 +3,7 @@
 // wait; escape sequences and other keys are dropped. Each terminal case runs
 // the wait in a child whose controlling terminal is a new pseudo-terminal,
 // with the child in its foreground process group. Standard input that is not
-// a terminal is read as it is, and its end ends the wait.
+// a terminal is read as it is: any ESC byte in it, and its end, end the wait.
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -138,12 +138,15 @@ TEST_P(PipedInput, IsReadAsItIsAndItsEndEndsTheWait) {
     EXPECT_EQ(key, c.key);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Pipes, PipedInput,
-    testing::Values(PipedCase{"Esc", "\x1b", false, 27}, PipedCase{"Letters", "abc", false, -1},
-                    PipedCase{"Arrow", "\x1b[A", false, -1}, PipedCase{"Ended", "", true, 27},
-                    PipedCase{"LettersThenEnded", "abc", true, 27}),
-    [](const testing::TestParamInfo<PipedCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Pipes, PipedInput,
+                         testing::Values(PipedCase{"Esc", "\x1b", false, 27},
+                                         PipedCase{"Letters", "abc", false, -1},
+                                         PipedCase{"EscBeforeMoreBytes", "\x1b[A", false, 27},
+                                         PipedCase{"Ended", "", true, 27},
+                                         PipedCase{"LettersThenEnded", "abc", true, 27}),
+                         [](const testing::TestParamInfo<PipedCase>& info) {
+                             return info.param.name;
+                         });
 
 TEST(ConsoleWait, DevNullEndsTheWait) {
     const int empty = open("/dev/null", O_RDONLY);
