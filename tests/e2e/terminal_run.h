@@ -2,7 +2,6 @@
 // program on a terminal, and the polling they share.
 #pragma once
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
