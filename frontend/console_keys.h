@@ -17,9 +17,9 @@
 // ESC of its own); other escape sequences (ESC followed at once by more
 // bytes, as arrow, function and Alt keys send) are read whole and ignored, as
 // is every other byte. From input that is not a terminal every ESC byte
-// counts, and so does its end: nothing else could come from it. Returns false early when the console
-// cannot be read or a signal cut the wait short; the caller lets the rest of
-// its turn pass.
+// counts, and so does its end: nothing else could come from it. Returns
+// false early when the console cannot be read or a signal cut the wait
+// short; the caller lets the rest of its turn pass.
 bool wait_for_console_esc(int timeout_ms);
 
 // Puts the terminal back as it was before the first console wait changed it;
