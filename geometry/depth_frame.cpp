@@ -56,39 +56,41 @@ GEOM_PIXEL_LOOP void spike_filter(const uint16_t* depth, int width, int height, 
 
 namespace {
 
-// The stretch of a 16-bit frame's own range onto 0 .. 255.
-rows::GrayStretch minmax_stretch(const cv::Mat& depth16) {
+// Fills `out`, of the given type and the frame's size, row by row through
+// `row` (input row, stretch, output row), under the stretch of the frame's
+// own range onto 0 .. 255. Empty for an empty frame or one of another type.
+template <class Row>
+void stretched_rows(const cv::Mat& depth16, cv::Mat& out, int type, Row row) {
+    if (depth16.empty() || depth16.type() != CV_16UC1) {
+        out.release();
+        return;
+    }
     double lowest = 0, highest = 0;
     cv::minMaxIdx(depth16, &lowest, &highest);
-    return rows::gray_stretch(static_cast<int>(lowest), static_cast<int>(highest));
+    const rows::GrayStretch stretch =
+        rows::gray_stretch(static_cast<int>(lowest), static_cast<int>(highest));
+    out.create(depth16.size(), type);
+    for (int y = 0; y < depth16.rows; ++y) {
+        row(depth16.ptr<uint16_t>(y), stretch, out.ptr<uint8_t>(y));
+    }
 }
 
 }  // namespace
 
-GEOM_VIEW_LOOP void minmax_gray_levels(const cv::Mat& depth16, cv::Mat& levels) {
-    if (depth16.empty() || depth16.type() != CV_16UC1) {
-        levels.release();
-        return;
-    }
-    const rows::GrayStretch stretch = minmax_stretch(depth16);
-    levels.create(depth16.size(), CV_8UC1);
-    for (int y = 0; y < depth16.rows; ++y) {
-        gray_levels(depth16.ptr<uint16_t>(y), depth16.cols, stretch, levels.ptr<uint8_t>(y));
-    }
+void minmax_gray_levels(const cv::Mat& depth16, cv::Mat& levels) {
+    stretched_rows(depth16, levels, CV_8UC1,
+                   [width = depth16.cols](const uint16_t* in, rows::GrayStretch s, uint8_t* out) {
+                       gray_levels(in, width, s, out);
+                   });
 }
 
-GEOM_VIEW_LOOP void minmax_gray_view(const cv::Mat& depth16, cv::Mat& view) {
-    if (depth16.empty() || depth16.type() != CV_16UC1) {
-        view.release();
-        return;
-    }
-    const rows::GrayStretch stretch = minmax_stretch(depth16);
-    view.create(depth16.size(), CV_8UC3);
-    std::vector<uint8_t> levels(static_cast<size_t>(depth16.cols));
-    for (int y = 0; y < depth16.rows; ++y) {
-        gray_view_row(depth16.ptr<uint16_t>(y), depth16.cols, stretch, levels.data(),
-                      view.ptr<uint8_t>(y), nullptr);
-    }
+void minmax_gray_view(const cv::Mat& depth16, cv::Mat& view) {
+    std::vector<uint8_t> levels(static_cast<size_t>(std::max(depth16.cols, 0)));
+    stretched_rows(
+        depth16, view, CV_8UC3,
+        [&, width = depth16.cols](const uint16_t* in, rows::GrayStretch s, uint8_t* out) {
+            gray_view_row(in, width, s, levels.data(), out, nullptr);
+        });
 }
 
 float focal_reciprocal(float f) {
