@@ -1,5 +1,6 @@
 #include "tests/support/failing_writes.h"
 
+#include <grp.h>
 #include <linux/audit.h>
 #include <linux/filter.h>
 #include <linux/seccomp.h>
@@ -107,6 +108,13 @@ void refuse_renameat2(int error) {
 }
 
 void leave_as_is() {}
+
+void become_unprivileged_user() {
+    if (setgroups(0, nullptr) != 0 || setgid(kUnprivilegedGroup) != 0 ||
+        setuid(kUnprivilegedUser) != 0 || geteuid() == 0) {
+        _exit(93);
+    }
+}
 
 void enter_removed_directory() {
     char name[] = "removed_XXXXXX";

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/types.h>
 
 #include <filesystem>
 #include <functional>
@@ -38,6 +39,16 @@ void refuse_renameat2(int error);
 
 // In a child: nothing, for the table cases whose failure is set up beforehand.
 void leave_as_is();
+
+// The user the children below become: permission bits bind it, as they
+// bind every user but root.
+constexpr uid_t kUnprivilegedUser = 65534;   // nobody
+constexpr gid_t kUnprivilegedGroup = 65534;  // nogroup
+
+// In a child: drops root for kUnprivilegedUser and its group alone, so that
+// folder modes such as 0311 or 0333 take effect. The folders it must reach
+// have to let that user in.
+void become_unprivileged_user();
 
 // In a child: makes a fresh folder inside the current one, enters it and
 // removes it, leaving a current directory that no longer exists.
