@@ -44,6 +44,12 @@ for target in tests/frontend/CMakeFiles/frontend_tests frontend/CMakeFiles/range
     fail "$target links '$(links "$build/$target.dir/link.txt")', not the stand-in"
 done
 
+# Every test that runs the program runs the copy on the stand-in, whose scene
+# the tests know.
+(cd "$build" && ctest -N -V) >"$work/log" 2>&1 || fail "listing the tests"
+grep -E "Test command: .*$build/rangebench(\"| |\$)" "$work/log" >"$work/runs" &&
+  fail "a test runs the rangebench built for the camera library: $(cat "$work/runs")"
+
 cmake --build "$build" --target rangebench -j2 >"$work/log" 2>&1 || fail "building rangebench"
 [ ! -e "$build/camera_sim/libQuorvaleSDK.so" ] || fail "rangebench's build made the stand-in"
 # The compiler's dependency lists name every header a source read.
