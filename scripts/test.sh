@@ -24,7 +24,8 @@ echo "== pixel loops without their AVX2 clones"
 plain="$REPO_ROOT/build-plain"
 cmake -S "$REPO_ROOT" -B "$plain" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRANGEBENCH_WERROR=ON \
   -DRANGEBENCH_PIXEL_LOOP_CLONES=OFF -DRANGEBENCH_BENCH=OFF >/dev/null
-cmake --build "$plain" -j"$(nproc)" --target geometry_tests box_measure_tests recorded_blocks
+cmake --build "$plain" -j"$(nproc)" --target geometry_tests box_measure_tests recorded_blocks \
+  older_machine_guard person_counter_console_tests
 if nm "$plain/geometry/libgeometry.a" | grep -E '\.(avx2|arch_)' >/dev/null; then
   echo "build-plain still has AVX2 or FMA clones of the pixel loops"
   exit 1
@@ -34,6 +35,12 @@ fi
 # reference search, and the recorded results hold the whole measurement.
 "$plain/tests/geometry/geometry_tests" --gtest_brief=1
 "$plain/tests/box_measure/box_measure_tests" --gtest_brief=1
+# The same suites, and the console person counter whose view takes its grey
+# levels from the plain loops, as on an older machine: the plain loops beside
+# a library without its FMA, AVX and SSE4 paths, which the normal build's
+# older-machine runs never reach, since its clones follow the processor.
+(cd "$plain" && ctest "${CTEST_ARGS[@]}" --timeout 600 -R \
+  '^older_machine\.(older_machine_guard|geometry_tests|box_measure_tests|person_counter_console_tests)$')
 # The plain loops give every result bit for bit as the normal build's
 # clones do, the recorded ones and all the others alike.
 if ! cmp -s <("$REPO_ROOT/build/tests/box_measure/recorded_blocks") \
