@@ -290,6 +290,8 @@ TEST_P(InputNotATerminal, EndsTheProgramWithoutTouchingTheTerminal) {
 INSTANTIATE_TEST_SUITE_P(
     Inputs, InputNotATerminal,
     testing::Values(InputCase{"NoCameraDevNull", "", Input::kDevNull, ""},
+                    // With windows open the display connection would take
+                    // descriptor 0: closed_windows_test.cpp.
                     InputCase{"NoCameraClosedInput", "", Input::kClosed, ""},
                     InputCase{"NoCameraPipeEnded", "", Input::kPipe, "typed\n"},
                     InputCase{"NoCameraPipeCarryingEsc", "", Input::kPipe, "\x1b"},
