@@ -56,15 +56,22 @@ std::string& unread_input() {
     return bytes;
 }
 
-bool in_foreground() {
-    if (!isatty(STDIN_FILENO)) return false;
+// Whether the terminal on standard input may be read and changed: it is our
+// controlling terminal with our process group in its foreground, or it is not
+// our controlling terminal at all (a program started by setsid), and then
+// nothing stops us for terminal I/O. Standard input must be a terminal.
+// Async-signal-safe.
+bool terminal_is_ours() {
+    const int saved_errno = errno;
     const pid_t group = tcgetpgrp(STDIN_FILENO);
-    return group != -1 && group == getpgrp();
+    const bool ours = group == -1 ? errno == ENOTTY : group == getpgrp();
+    errno = saved_errno;
+    return ours;
 }
 
 // Async-signal-safe, as are the two handlers below.
 void put_terminal_back() {
-    if (terminal_changed && tcgetpgrp(STDIN_FILENO) == getpgrp()) {
+    if (terminal_changed && terminal_is_ours()) {
         tcsetattr(STDIN_FILENO, TCSANOW, &saved_terminal);
     }
 }
@@ -253,10 +260,10 @@ bool take_esc(int timeout_ms, bool from_terminal) {
 
 bool wait_for_console_esc(int timeout_ms) {
     TerminalStopsBlocked guard;
-    // A terminal is read only from the foreground, in single-key mode; any
-    // other input is read as it is.
+    // A terminal is read only when it is ours, in single-key mode; any other
+    // input is read as it is.
     const bool from_terminal = isatty(STDIN_FILENO) != 0;
-    if (from_terminal && (!in_foreground() || !enter_key_mode())) return false;
+    if (from_terminal && (!terminal_is_ours() || !enter_key_mode())) return false;
     return take_esc(timeout_ms, from_terminal);
 }
 
@@ -265,7 +272,7 @@ void restore_console() {
     TerminalStopsBlocked guard;
     // From the background the terminal belongs to another job; the shell has
     // set it up for that job already.
-    if (!in_foreground()) return;
+    if (!terminal_is_ours()) return;
     tcsetattr(STDIN_FILENO, TCSANOW, &saved_terminal);
     terminal_changed = 0;
     remove_signal_handlers();

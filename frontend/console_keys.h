@@ -3,10 +3,12 @@
 //
 // A terminal is changed (no line mode, no echo, so that one ESC arrives
 // without Enter) only while such a wait runs and only when it is standard
-// input with our process group in its foreground. It is put back when the
-// wait has its ESC, at exit, on SIGHUP, SIGINT, SIGQUIT and SIGTERM, and on
-// Ctrl+Z before the program stops; after fg the wait takes single keys again.
-// From the background a terminal is neither read nor touched, so the program
+// input with our process group in its foreground, or standard input that is
+// not our controlling terminal at all (a program started by setsid), which
+// cannot stop us. It is put back when the wait has its ESC, at exit, on
+// SIGHUP, SIGINT, SIGQUIT and SIGTERM, and on Ctrl+Z before the program
+// stops; after fg the wait takes single keys again. From the background of
+// its controlling terminal the program neither reads nor touches it, so it
 // is never stopped for terminal I/O. Standard input that is not a terminal
 // (a pipe, a file, /dev/null) is read as it is, and no terminal mode changes.
 #pragma once

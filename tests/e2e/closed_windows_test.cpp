@@ -3,6 +3,8 @@
 // ESC from its terminal as it does with no window at all. While any window
 // is still on screen the terminal is left alone. Windows are found by the
 // program's process id, so other programs on the display do not matter.
+#include <unistd.h>
+
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -128,6 +130,41 @@ TEST(WindowsClosedFromTheWindowManager, LeaveEscToTheTerminal) {
     ASSERT_TRUE(WIFEXITED(status)) << status;
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_EQ(run.local_flags() & kLineModeAndEcho, kLineModeAndEcho);
+}
+
+// With no standard input at start, descriptor 0 must not go to the display
+// connection, whose bytes would then be read as keys: the program reads an
+// empty input instead, as from /dev/null, so once its window is closed after
+// the main loop the program ends.
+TEST(WindowsClosedFromTheWindowManager, WithNoStandardInputEndTheProgram) {
+    TestDisplay display;
+    ASSERT_TRUE(display.open()) << "no display";
+    TerminalRun run([] {
+        close(STDIN_FILENO);
+        exec_program("1", false);
+    });
+    ASSERT_TRUE(run.wait_for_output("read_instinsics: ", 30s)) << run.output();
+    std::vector<Window> windows;
+    ASSERT_TRUE(eventually(
+        [&] {
+            windows = display.shown_windows_of(run.pid());
+            return windows.size() == 1;
+        },
+        30s))
+        << windows.size() << " windows";
+    char input[64] = {};
+    const std::string descriptor = "/proc/" + std::to_string(run.pid()) + "/fd/0";
+    EXPECT_GT(readlink(descriptor.c_str(), input, sizeof(input) - 1), 0);
+    EXPECT_STREQ(input, "/dev/null");
+
+    // ESC in the window ends the main loop; the window stays until closed.
+    const std::string esc = "xdotool key --window " + std::to_string(windows[0]) + " Escape";
+    ASSERT_EQ(std::system(esc.c_str()), 0);
+    ASSERT_TRUE(run.wait_for_output("StopStreaming Success", 30s)) << run.output();
+    display.close_as_window_manager(windows[0]);
+    const int status = run.wait_for_end(30s);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 }  // namespace

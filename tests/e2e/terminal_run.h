@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <functional>
 #include <mutex>
+#include <ostream>
 #include <string>
 #include <thread>
 
@@ -73,9 +74,20 @@ inline void exec_program(const char* devices, bool background) {
 // terminal and block the program).
 class TerminalRun {
 public:
-    // Runs `child` as the terminal's session leader; it must exec or _exit.
-    explicit TerminalRun(const std::function<void()>& child) {
-        pid_ = forkpty(&master_, nullptr, nullptr, nullptr);
+    // How the process has the terminal: as its controlling terminal (a
+    // login's, a terminal window's), or only as standard input, output and
+    // error of a new session that has no controlling terminal (as `setsid`
+    // run from a shell leaves a program).
+    enum class Session { kControllingTerminal, kNoControllingTerminal };
+
+    // Runs `child` as the leader of a new session; it must exec or _exit.
+    explicit TerminalRun(const std::function<void()>& child,
+                         Session session = Session::kControllingTerminal) {
+        if (session == Session::kControllingTerminal) {
+            pid_ = forkpty(&master_, nullptr, nullptr, nullptr);
+        } else {
+            pid_ = fork_on_terminal();
+        }
         if (pid_ == 0) {
             child();
             _exit(127);
@@ -160,6 +172,25 @@ public:
     }
 
 private:
+    // Like forkpty, but the child's session does not take the terminal as its
+    // controlling one: only an open() without O_NOCTTY or TIOCSCTTY would.
+    pid_t fork_on_terminal() {
+        int slave = -1;
+        if (openpty(&master_, &slave, nullptr, nullptr, nullptr) != 0) return -1;
+        const pid_t pid = fork();
+        if (pid == 0) {
+            setsid();
+            for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) dup2(slave, fd);
+            // The test runner may have no standard input, so either end can
+            // be one of 0 to 2 and was replaced by the slave just now.
+            if (slave > STDERR_FILENO) close(slave);
+            if (master_ > STDERR_FILENO) close(master_);
+            return 0;
+        }
+        close(slave);
+        return pid;
+    }
+
     void drain() {
         char buffer[4096];
         while (!stop_) {
@@ -185,5 +216,10 @@ private:
     std::mutex mutex_;
     std::string output_;
 };
+
+inline void PrintTo(TerminalRun::Session session, std::ostream* out) {
+    *out << (session == TerminalRun::Session::kControllingTerminal ? "controlling terminal"
+                                                                   : "no controlling terminal");
+}
 
 }  // namespace terminal_run

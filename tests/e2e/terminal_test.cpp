@@ -12,6 +12,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "tests/e2e/terminal_run.h"
@@ -36,21 +37,39 @@ TEST(TerminalWithoutCamera, AnArrowKeyDoesNotEndTheWaitALoneEscDoes) {
     EXPECT_EQ(run.local_flags() & kLineModeAndEcho, kLineModeAndEcho);
 }
 
-class TerminalOnSignal : public testing::TestWithParam<int> {};
-
-TEST_P(TerminalOnSignal, IsPutBackAndTheSignalEndsTheProgram) {
-    TerminalRun run("", false);
+// A terminal that is standard input but not the program's controlling
+// terminal (the program was started with setsid from a shell): nothing can
+// stop the program for reading it, so it takes single keys there too.
+TEST(TerminalNotControlling, ALoneEscEndsTheWait) {
+    TerminalRun run([] { exec_program("", false); }, TerminalRun::Session::kNoControllingTerminal);
     ASSERT_TRUE(run.wait_for_output("FindDevice errorcode:0"));
-    ASSERT_TRUE(run.wait_for_key_mode());
-    kill(run.pid(), GetParam());
+    ASSERT_TRUE(run.wait_for_key_mode()) << "the terminal was not set for single keys";
+    run.type("\x1b");
     const int status = run.wait_for_end();
-    ASSERT_TRUE(WIFSIGNALED(status)) << status;
-    EXPECT_EQ(WTERMSIG(status), GetParam());
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_EQ(run.local_flags() & kLineModeAndEcho, kLineModeAndEcho);
 }
 
-INSTANTIATE_TEST_SUITE_P(ExitSignals, TerminalOnSignal,
-                         testing::Values(SIGINT, SIGTERM, SIGHUP, SIGQUIT));
+class TerminalOnSignal : public testing::TestWithParam<std::tuple<int, TerminalRun::Session>> {};
+
+TEST_P(TerminalOnSignal, IsPutBackAndTheSignalEndsTheProgram) {
+    const int signal_number = std::get<0>(GetParam());
+    TerminalRun run([] { exec_program("", false); }, std::get<1>(GetParam()));
+    ASSERT_TRUE(run.wait_for_output("FindDevice errorcode:0"));
+    ASSERT_TRUE(run.wait_for_key_mode());
+    kill(run.pid(), signal_number);
+    const int status = run.wait_for_end();
+    ASSERT_TRUE(WIFSIGNALED(status)) << status;
+    EXPECT_EQ(WTERMSIG(status), signal_number);
+    EXPECT_EQ(run.local_flags() & kLineModeAndEcho, kLineModeAndEcho);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ExitSignals, TerminalOnSignal,
+    testing::Combine(testing::Values(SIGINT, SIGTERM, SIGHUP, SIGQUIT),
+                     testing::Values(TerminalRun::Session::kControllingTerminal,
+                                     TerminalRun::Session::kNoControllingTerminal)));
 
 TEST(TerminalWithWindows, KeepsEchoAndLineMode) {
     TerminalRun run("1", false);
@@ -271,6 +290,8 @@ TEST_P(InputNotATerminal, EndsTheProgramWithoutTouchingTheTerminal) {
 INSTANTIATE_TEST_SUITE_P(
     Inputs, InputNotATerminal,
     testing::Values(InputCase{"NoCameraDevNull", "", Input::kDevNull, ""},
+                    // With windows open the display connection would take
+                    // descriptor 0: closed_windows_test.cpp.
                     InputCase{"NoCameraClosedInput", "", Input::kClosed, ""},
                     InputCase{"NoCameraPipeEnded", "", Input::kPipe, "typed\n"},
                     InputCase{"NoCameraPipeCarryingEsc", "", Input::kPipe, "\x1b"},
