@@ -17,6 +17,7 @@
 #include <iterator>
 #include <numeric>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -353,6 +354,19 @@ private:
     size_t entered_ = 0;
 };
 
+// The names in `folder`, sorted; none when it is missing. Only short
+// relative paths are used, since the current directory may lie too deep to
+// be named in full.
+std::vector<std::string> names_in(const fs::path& folder) {
+    std::vector<std::string> names;
+    std::error_code missing;
+    for (const auto& entry : fs::directory_iterator(folder, missing)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 // The user may enter the parent folder (mode 0311) but not read it, so the
 // current directory has no full name for that user; its own folder lets the
 // user write. Saving goes on by relative names, and only a report has to do
@@ -377,9 +391,10 @@ TEST_F(RawFrameFiles, SavingBelowAParentThatCannotBeReadNeedsNoFullName) {
     EXPECT_EQ(saving.exit_code, 0);
     EXPECT_EQ(saving.out, "111 ./raw/");
     EXPECT_EQ(saving.err, "");
-    EXPECT_EQ(failing_writes::files_below("."),
-              (std::vector<std::string>{"depth/1_4x4-depth_100.raw", "depth/1_4x4-depth_100_1.raw",
-                                        "ir/1_4x4-ir_100.raw"}));
+    EXPECT_EQ(names_in("."), (std::vector<std::string>{"depth", "ir", "raw"}));
+    EXPECT_EQ(names_in("depth"),
+              (std::vector<std::string>{"1_4x4-depth_100.raw", "1_4x4-depth_100_1.raw"}));
+    EXPECT_EQ(names_in("ir"), std::vector<std::string>{"1_4x4-ir_100.raw"});
     EXPECT_EQ(read_samples("depth/1_4x4-depth_100.raw"), first);
     EXPECT_EQ(read_samples("depth/1_4x4-depth_100_1.raw"), second);
     EXPECT_EQ(read_samples("ir/1_4x4-ir_100.raw"), ir);
@@ -397,6 +412,7 @@ TEST_F(RawFrameFiles, SavingBelowAParentThatCannotBeReadNeedsNoFullName) {
     EXPECT_EQ(failing.err,
               "save_raw_frame failed: raw/1_4x4-raw_100.raw (full name unknown: a parent folder "
               "cannot be read): Not a directory\n");
+    EXPECT_EQ(failing_writes::read_bytes("raw"), "not a folder");
 }
 
 // In a child, as root: makes a fresh folder the process's root folder and
