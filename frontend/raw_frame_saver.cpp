@@ -34,24 +34,47 @@ const char* kind_name(int kind) {
     }
 }
 
-// The kind's folder under the current directory, made if missing. `folder`
-// is its full name, for reports; it is empty when the current directory
-// cannot be named (removed, say), which fails the save rather than sending
-// frames to a folder under the root.
-std::error_code output_dir(const std::string& kind, std::string& folder) {
-    folder.clear();
+// Why the current directory has no full name, in plain words, from getcwd's
+// `error`. A folder outside the process's root folder gives ENOENT too, but
+// unlike a removed one it still has links.
+std::string why_no_full_name(int error) {
+    struct stat current {};
+    switch (error) {
+        case ENOENT:
+            return stat(".", &current) == 0 && current.st_nlink > 0
+                       ? "the working folder lies outside the program's root folder"
+                       : "the working folder was removed";
+        case EACCES:
+            return "a parent folder cannot be read";
+        case ENAMETOOLONG:
+            return "the path is too long";
+        default:
+            return std::generic_category().message(error);
+    }
+}
+
+// The kind's folder under the current directory, made if missing by its
+// relative name: saving needs no full name, which getcwd cannot give below a
+// parent the user may not read, outside the root folder or in a removed
+// folder. `folder` names it for reports: in full, or as "./<kind>/" with
+// `unknown` saying why the full name is missing.
+std::error_code output_dir(const std::string& kind, std::string& folder, std::string& unknown) {
+    const std::string relative = relative_dir(kind);
+    const std::error_code made = mkdir(relative.c_str(), 0777) != 0 && errno != EEXIST
+                                     ? std::error_code(errno, std::generic_category())
+                                     : std::error_code();
     // Asked for at its full length: a current directory may lie deeper than
     // any fixed buffer.
     char* cwd = getcwd(nullptr, 0);
     if (cwd == nullptr) {
-        return std::error_code(errno, std::generic_category());
+        unknown = why_no_full_name(errno);
+        folder = relative;
+    } else {
+        unknown.clear();
+        folder = std::string(cwd) + "/" + kind + "/";
+        free(cwd);
     }
-    folder = std::string(cwd) + "/" + kind + "/";
-    free(cwd);
-    if (mkdir(relative_dir(kind).c_str(), 0777) != 0 && errno != EEXIST) {
-        return std::error_code(errno, std::generic_category());
-    }
-    return {};
+    return made;
 }
 
 long long calendar_seconds() { return static_cast<long long>(time(nullptr)); }
@@ -60,7 +83,8 @@ long long calendar_seconds() { return static_cast<long long>(time(nullptr)); }
 
 std::string make_output_dir(std::string kind) {
     std::string folder;
-    output_dir(kind, folder);
+    std::string unknown;
+    output_dir(kind, folder, unknown);
     return folder;
 }
 
@@ -96,7 +120,8 @@ bool RawFrameSaver::save(int device_id, const void* data, int kind, int width, i
                                     name + "_" + std::to_string(now);
 
     std::string folder;
-    std::error_code error = output_dir(name, folder);
+    std::string unknown;
+    std::error_code error = output_dir(name, folder, unknown);
     const auto next_name = [&] { return next_file_name(log, second_name); };
     std::string file_name;
     if (error) {
@@ -104,9 +129,11 @@ bool RawFrameSaver::save(int device_id, const void* data, int kind, int width, i
     } else {
         error = file_io::create_file(relative_dir(name), next_name, data, 2 * count, file_name);
     }
-    // Without a named current directory the report names the file relative
-    // to it, which is where it was meant to go.
-    const std::string path = (folder.empty() ? name + "/" : folder) + file_name;
+    // Without a full name the report names the file relative to the current
+    // directory, which is where it was meant to go, and says why.
+    const std::string path = unknown.empty()
+                                 ? folder + file_name
+                                 : name + "/" + file_name + " (full name unknown: " + unknown + ")";
 
     if (error) {
         ++log.unreported;

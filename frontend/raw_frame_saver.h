@@ -9,8 +9,10 @@
 #include <utility>
 
 // Returns "<current directory>/<kind>/" and creates that folder; an existing
-// folder is fine. When the current directory cannot be named it returns the
-// empty string and creates nothing, so that no folder lands elsewhere.
+// folder is fine. When the current directory has no full name it returns
+// "./<kind>/": the folder is made by that relative name all the same, so a
+// current directory below a parent the user may not read, or outside the
+// root folder, still holds it (a removed one holds nothing).
 std::string make_output_dir(std::string kind);
 
 // Saves one frame through the program's RawFrameSaver (below), on the
@@ -34,6 +36,9 @@ void report_dropped_raw_frames(std::optional<int> device_id = std::nullopt);
 // A frame that cannot be saved is reported on standard error with its file
 // and the system's reason:
 //   save_raw_frame failed: <file>: <reason>
+// <file> is the full name, or, when the current directory has none, the
+// name relative to it followed by " (full name unknown: <why>)", for example
+// "the working folder was removed". A saved frame is never reported.
 // Each device and kind gets at most one such line per second; a line that
 // stands for several frames dropped since the previous line (itself included)
 // names the latest of them and ends in " (<n> frames dropped since the last

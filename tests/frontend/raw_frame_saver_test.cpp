@@ -17,6 +17,7 @@
 #include <iterator>
 #include <numeric>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -311,16 +312,114 @@ TEST_F(RawFrameFiles, SavingWorksBelowACurrentDirectoryLongerThanAnyFixedPathBuf
     EXPECT_EQ(samples, frame);
 }
 
-TEST_F(RawFrameFiles, OutputDirOfARemovedCurrentDirectoryIsEmptyAndMakesNothing) {
+TEST_F(RawFrameFiles, OutputDirOfARemovedCurrentDirectoryIsRelativeAndMakesNothing) {
     const std::string kind = "kind_" + std::to_string(getpid());
     const failing_writes::ChildResult child = failing_writes::run_in_child([&] {
         failing_writes::enter_removed_directory();
         std::cout << "[" << make_output_dir(kind) << "]";
     });
     EXPECT_EQ(child.exit_code, 0);
-    EXPECT_EQ(child.out, "[]");
+    EXPECT_EQ(child.out, "[./" + kind + "/]");
     EXPECT_FALSE(fs::exists("/" + kind));
-    EXPECT_TRUE(failing_writes::files_below(directory_).empty());
+    EXPECT_TRUE(fs::is_empty(directory_));
+}
+
+// Levels of 240-character folders below the current directory, entered one
+// by one: a path of about 4,850 bytes, longer than the kernel names in one
+// go, so that getcwd has to read every parent folder. Taken down level by
+// level, since the tree is too deep to remove by name.
+class DeepDirectory {
+public:
+    // `modes` holds each level's mode from the top, set past the umask.
+    explicit DeepDirectory(const std::vector<mode_t>& modes) {
+        for (const mode_t mode : modes) {
+            if (mkdir(kLevel.c_str(), 0700) != 0 || chmod(kLevel.c_str(), mode) != 0 ||
+                chdir(kLevel.c_str()) != 0) {
+                return;
+            }
+            ++entered_;
+        }
+    }
+    ~DeepDirectory() {
+        for (const auto& entry : fs::directory_iterator(".")) fs::remove_all(entry.path());
+        for (size_t i = 0; i < entered_; ++i) {
+            EXPECT_EQ(chdir(".."), 0);
+            EXPECT_EQ(rmdir(kLevel.c_str()), 0);
+        }
+    }
+    bool entered(size_t levels) const { return entered_ == levels; }
+
+private:
+    inline static const std::string kLevel = std::string(240, 'd');
+    size_t entered_ = 0;
+};
+
+// The names in `folder`, sorted; none when it is missing. Only short
+// relative paths are used, since the current directory may lie too deep to
+// be named in full.
+std::vector<std::string> names_in(const fs::path& folder) {
+    std::vector<std::string> names;
+    std::error_code missing;
+    for (const auto& entry : fs::directory_iterator(folder, missing)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// The user may enter the parent folder (mode 0311) but not read it, so the
+// current directory has no full name for that user; its own folder lets the
+// user write. Saving goes on by relative names, and only a report has to do
+// without the full name.
+TEST_F(RawFrameFiles, SavingBelowAParentThatCannotBeReadNeedsNoFullName) {
+    ASSERT_EQ(chmod(directory_.c_str(), 0755), 0);
+    std::vector<mode_t> modes(20, 0755);
+    modes[18] = 0311;
+    modes[19] = 0777;
+    DeepDirectory deep(modes);
+    ASSERT_TRUE(deep.entered(modes.size()));
+    const std::vector<uint16_t> first = ramp_frame(4, 4, 10);
+    const std::vector<uint16_t> second = ramp_frame(4, 4, 20);
+    const std::vector<uint16_t> ir = ramp_frame(4, 4, 30);
+
+    const failing_writes::ChildResult saving = failing_writes::run_in_child([&] {
+        failing_writes::become_unprivileged_user();
+        RawFrameSaver saver([] { return 100LL; });
+        std::cout << saver.save(0, first.data(), 2, 4, 4) << saver.save(0, second.data(), 2, 4, 4)
+                  << saver.save(0, ir.data(), 3, 4, 4) << " " << make_output_dir("raw");
+    });
+    EXPECT_EQ(saving.exit_code, 0);
+    EXPECT_EQ(saving.out, "111 ./raw/");
+    EXPECT_EQ(saving.err, "");
+    EXPECT_EQ(names_in("."), (std::vector<std::string>{"depth", "ir", "raw"}));
+    EXPECT_EQ(names_in("depth"),
+              (std::vector<std::string>{"1_4x4-depth_100.raw", "1_4x4-depth_100_1.raw"}));
+    EXPECT_EQ(names_in("ir"), std::vector<std::string>{"1_4x4-ir_100.raw"});
+    EXPECT_EQ(read_samples("depth/1_4x4-depth_100.raw"), first);
+    EXPECT_EQ(read_samples("depth/1_4x4-depth_100_1.raw"), second);
+    EXPECT_EQ(read_samples("ir/1_4x4-ir_100.raw"), ir);
+    EXPECT_TRUE(fs::is_directory("raw"));
+
+    fs::remove_all("raw");
+    std::ofstream("raw") << "not a folder";
+    const failing_writes::ChildResult failing = failing_writes::run_in_child([&] {
+        failing_writes::become_unprivileged_user();
+        RawFrameSaver saver([] { return 100LL; });
+        std::cout << saver.save(0, first.data(), 1, 4, 4);
+    });
+    EXPECT_EQ(failing.exit_code, 0);
+    EXPECT_EQ(failing.out, "0");
+    EXPECT_EQ(failing.err,
+              "save_raw_frame failed: raw/1_4x4-raw_100.raw (full name unknown: a parent folder "
+              "cannot be read): Not a directory\n");
+    EXPECT_EQ(failing_writes::read_bytes("raw"), "not a folder");
+}
+
+// In a child, as root: makes a fresh folder the process's root folder and
+// stays in the current directory, which now lies outside it.
+void enter_a_root_folder_below_the_current_directory() {
+    char name[] = "root_XXXXXX";
+    if (mkdtemp(name) == nullptr || chroot(name) != 0) _exit(94);
 }
 
 // One depth frame that cannot be saved, next to an earlier file that must
@@ -329,7 +428,9 @@ struct SaveFailure {
     const char* label;
     bool depth_is_a_file;  // a plain file stands where the folder goes
     void (*prepare)();     // run in the child before the save
-    bool relative_file;    // the report names the file from the current directory
+    // Why the current directory has no full name, so that the report names
+    // the file from it; null when the report names the file in full.
+    const char* full_name_unknown;
     const char* reason;
 };
 
@@ -359,8 +460,10 @@ TEST_P(RawFrameSaveFailure, LeavesNoFileAndReportsTheFileAndReason) {
 
     EXPECT_EQ(child.exit_code, 0);
     EXPECT_EQ(child.out, "dropped");
-    const std::string file = (c.relative_file ? std::string() : directory_.string() + "/") +
-                             "depth/1_640x480-depth_100.raw";
+    const std::string file = c.full_name_unknown == nullptr
+                                 ? directory_.string() + "/depth/1_640x480-depth_100.raw"
+                                 : "depth/1_640x480-depth_100.raw (full name unknown: " +
+                                       std::string(c.full_name_unknown) + ")";
     EXPECT_EQ(child.err, "save_raw_frame failed: " + file + ": " + c.reason + "\n");
     EXPECT_EQ(failing_writes::files_below(directory_), std::vector<std::string>{earlier_file});
     EXPECT_EQ(failing_writes::read_bytes(directory_ / earlier_file), earlier_bytes);
@@ -369,12 +472,16 @@ TEST_P(RawFrameSaveFailure, LeavesNoFileAndReportsTheFileAndReason) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, RawFrameSaveFailure,
     testing::Values(SaveFailure{"file_size_limit", false, failing_writes::limit_file_size_to_4_kib,
-                                false, "File too large"},
+                                nullptr, "File too large"},
                     SaveFailure{"file_where_the_folder_goes", true, failing_writes::leave_as_is,
-                                false, "Not a directory"},
+                                nullptr, "Not a directory"},
                     SaveFailure{"removed_current_directory", false,
-                                failing_writes::enter_removed_directory, true,
-                                "No such file or directory"}),
+                                failing_writes::enter_removed_directory,
+                                "the working folder was removed", "No such file or directory"},
+                    SaveFailure{"current_directory_outside_the_root_folder", true,
+                                enter_a_root_folder_below_the_current_directory,
+                                "the working folder lies outside the program's root folder",
+                                "Not a directory"}),
     failing_writes::CaseLabel());
 
 TEST_F(RawFrameFiles, RepeatedFailuresAreReportedOncePerSecondWithTheDroppedCount) {
