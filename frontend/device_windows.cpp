@@ -35,7 +35,10 @@ std::string window_name(const char* format, int number) {
 void open_window(const std::string& name, int flags) {
     if (name.empty()) return;
     const bool existed = cvGetWindowHandle(name.c_str()) != nullptr;
-    cv::namedWindow(name, flags);
+    // Without the toolkit's tool bar: it widens every window to its own
+    // width, whatever the picture, and its shortcuts (Ctrl+S and the like)
+    // open modal dialogs that hold up the key loop.
+    cv::namedWindow(name, flags | cv::WINDOW_GUI_NORMAL);
     windows_made().insert(name);
     if (existed) return;
     if ((flags & cv::WINDOW_AUTOSIZE) == 0) {
@@ -59,8 +62,8 @@ void fit_window_to_first_image(const std::string& name, const cv::Mat& image) {
     if (image.empty() || windows_awaiting_first_image().erase(name) == 0) return;
     try {
         cv::resizeWindow(name, image.cols, image.rows);
-        // The size given is the whole window's; tool and status bars take
-        // part of it, so grow the window by what the picture fell short.
+        // The size given is the whole window's; should the toolkit still
+        // put a bar into it, grow the window by what the picture fell short.
         const cv::Rect shown = cv::getWindowImageRect(name);
         if (shown.width > 0 && shown.height > 0 &&
             (shown.width < image.cols || shown.height < image.rows)) {

@@ -11,9 +11,10 @@
 // empty string), since cutting it could name another device's window.
 std::string window_name(const char* format, int number);
 
-// Makes the window `name` with highgui `flags`; an existing window of that
-// name is left as it is. A new resizable window is sized to its first
-// picture (see fit_window_to_first_image).
+// Makes the window `name` with highgui `flags`, always without the tool
+// bar and its shortcuts; an existing window of that name is left as it is. A
+// new resizable window is sized to its first picture (see
+// fit_window_to_first_image).
 void open_window(const std::string& name, int flags);
 
 // Takes the window down; a window that was never made is fine to name.

@@ -12,9 +12,10 @@
 // The toolkit reports a letter typed with Shift, Caps Lock, Alt or Super (or
 // with Ctrl together with Shift or Alt) as the plain letter, so such a letter
 // runs its command; the code of an upper-case letter would select nothing, but
-// none arrives. A letter typed with Ctrl alone never arrives: the window
-// keeps those keys. Non-character keys (Insert, arrows, function keys) have
-// codes beyond the letters and so select nothing.
+// none arrives. A letter typed with Ctrl alone never arrives, and the windows
+// have no shortcuts that would take it; at most the Ctrl key's own code comes.
+// That code, like those of other non-character keys (Insert, arrows, function
+// keys), lies beyond the letters and so selects nothing.
 void run_key_command(int key, RunState& run);
 
 // Reads the intrinsics of `device_id`; on success prints fx fy cx cy
