@@ -8,6 +8,7 @@
 #include <map>
 #include <opencv2/highgui.hpp>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "frontend/frame_handler.h"
@@ -73,9 +74,19 @@ SeenWindow look_at(const std::string& name) {
     return {picture->second, cv::getWindowImageRect(name).size(), x_window_size(name)};
 }
 
-bool all_at_picture_size(const CycleStep& step) {
-    for (const std::string& name : step.windows) {
-        const SeenWindow window = look_at(name);
+using SeenWindows = std::map<std::string, SeenWindow>;
+
+// One look at every window of the step. The windows of other tests come and
+// go on the same display while the X tree is searched, so a look may miss a
+// window; the step keeps the look that passed rather than looking again.
+SeenWindows look_at_all(const CycleStep& step) {
+    SeenWindows windows;
+    for (const std::string& name : step.windows) windows[name] = look_at(name);
+    return windows;
+}
+
+bool all_at_picture_size(const SeenWindows& windows) {
+    for (const auto& [name, window] : windows) {
         if (window.picture.empty() || window.image_area != window.picture ||
             window.whole_window != window.picture)
             return false;
@@ -88,15 +99,16 @@ TEST_F(StartupTest, EveryWindowOfTheStreamCycleShowsItsPictureAtThePicturesSize)
     set_show_observer(remember_picture_size);
     picture_sizes.clear();
 
-    std::vector<std::map<std::string, SeenWindow>> seen(kCycle.size());
+    std::vector<SeenWindows> seen(kCycle.size());
     size_t step = 0;
     int turns = 0;
     KeySource source = [&](int delay_ms) {
         if (step == kCycle.size()) return 27;
         const int key = wait_key_or_console(delay_ms);
         if (key != -1) return key;
-        if (!all_at_picture_size(kCycle[step]) && ++turns < kTurnLimit) return -1;
-        for (const std::string& name : kCycle[step].windows) seen[step][name] = look_at(name);
+        SeenWindows now = look_at_all(kCycle[step]);
+        if (!all_at_picture_size(now) && ++turns < kTurnLimit) return -1;
+        seen[step] = std::move(now);
         ++step;
         turns = 0;
         picture_sizes.clear();
