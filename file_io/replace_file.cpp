@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <iostream>
 
 namespace file_io {
 
@@ -64,12 +65,16 @@ std::error_code fill(int fd, const void* data, std::size_t size, bool durable) {
     return error;
 }
 
-// Flushes the folder of `path`, so that a rename into it survives a power
-// cut. Filesystems that cannot flush a folder say EINVAL; nothing more can
-// be done there.
-std::error_code sync_folder(const std::string& path) {
+// The folder of `path`, ending in '/': "./" for a bare file name.
+std::string folder_of(const std::string& path) {
     const std::size_t slash = path.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+    return slash == std::string::npos ? "./" : path.substr(0, slash + 1);
+}
+
+// Flushes `folder`, so that a rename into it survives a power cut.
+// Filesystems that cannot flush a folder say EINVAL; nothing more can be
+// done there.
+std::error_code sync_folder(const std::string& folder) {
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return last_error();
     std::error_code error;
@@ -117,7 +122,15 @@ std::error_code replace_file(const std::string& path, const void* data, std::siz
         ::unlink(side.c_str());
         return error;
     }
-    return sync_folder(path);
+    // The new file stands complete: a folder that cannot be flushed costs a
+    // warning, not the export.
+    const std::string folder = folder_of(path);
+    const std::error_code unflushed = sync_folder(folder);
+    if (unflushed) {
+        std::cerr << "warning: " << folder << ": not flushed to disk: " << unflushed.message()
+                  << std::endl;
+    }
+    return {};
 }
 
 std::error_code create_file(const std::string& folder, const NameSource& next_name,

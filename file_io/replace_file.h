@@ -14,11 +14,15 @@ namespace file_io {
 
 // Puts `size` bytes from `data` into `path`, replacing a file of that name:
 // an export that the user expects to find updated. The new file keeps the
-// permission bits of the regular file it replaces, and it is on the disk
-// (file and folder flushed) before success is returned, so a power cut
-// leaves the old or the new content, never an empty file. Returns an empty
-// code on success. On failure returns the system's reason (an errno value;
-// message() gives its text) and leaves an earlier file at `path` as it was.
+// permission bits of the regular file it replaces; it is flushed to disk,
+// then renamed over `path`, so a power cut leaves the old or the new
+// content, never an empty file. Returns an empty code once the rename has
+// succeeded: the export is done then. If the folder cannot be flushed after
+// it (not readable, say), one line "warning: <folder>: not flushed to disk:
+// <reason>" goes to standard error, <folder> being the folder part of `path`
+// with its '/' ("./" for a bare name); success is returned all the same.
+// Before the rename, returns the system's reason (an errno value; message()
+// gives its text) and leaves an earlier file at `path` as it was.
 std::error_code replace_file(const std::string& path, const void* data, std::size_t size);
 
 // Hands out the names a new file may take, best first. Each call must give a

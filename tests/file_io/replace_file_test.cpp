@@ -1,6 +1,7 @@
 // Side files that belong to one write alone, exports that replace the old
-// file only whole and with its permission bits, and new files that never take
-// a name that exists.
+// file only whole and with its permission bits, new files that never take
+// a name that exists, and exports that succeed though their folder cannot
+// be flushed.
 #include "file_io/replace_file.h"
 
 #include <gtest/gtest.h>
@@ -208,5 +209,47 @@ TEST_F(FileWrites, AWritePastTheFileSizeLimitFailsAndLeavesNoSideFile) {
     EXPECT_EQ(failing_writes::files_below(work_dir.path()), std::vector<std::string>{"export.txt"});
     EXPECT_EQ(failing_writes::read_bytes("export.txt"), "earlier");
 }
+
+// An export into a folder its user may write and enter but not read: the
+// rename succeeds, the folder cannot be opened to flush it. The export has
+// succeeded, and one warning line names the folder and the reason.
+struct UnflushedCase {
+    const char* label;
+    const char* path;    // the export, from the current directory
+    bool enter_folder;   // the writer works inside the folder
+    const char* folder;  // as the warning names it
+};
+
+class UnflushedFolder : public FileWrites, public testing::WithParamInterface<UnflushedCase> {};
+
+TEST_P(UnflushedFolder, CostsOneWarningAndTheExportSucceeds) {
+    const UnflushedCase& c = GetParam();
+    ASSERT_EQ(chmod(work_dir.path().c_str(), 0711), 0);
+    ASSERT_EQ(mkdir("exports", 0700), 0);
+    write_text("exports/export.txt", "old");
+    ASSERT_EQ(
+        chown("exports", failing_writes::kUnprivilegedUser, failing_writes::kUnprivilegedGroup), 0);
+    ASSERT_EQ(chmod("exports", 0333), 0);
+
+    const failing_writes::ChildResult child = failing_writes::run_in_child([&] {
+        failing_writes::become_unprivileged_user();
+        if (c.enter_folder && chdir("exports") != 0) _exit(94);
+        std::cout << file_io::replace_file(c.path, "new content", 11).value();
+    });
+
+    EXPECT_EQ(child.exit_code, 0);
+    EXPECT_EQ(child.out, "0");
+    EXPECT_EQ(child.err,
+              "warning: " + std::string(c.folder) + ": not flushed to disk: Permission denied\n");
+    EXPECT_EQ(failing_writes::read_bytes("exports/export.txt"), "new content");
+    EXPECT_EQ(failing_writes::files_below(work_dir.path()),
+              std::vector<std::string>{"exports/export.txt"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, UnflushedFolder,
+                         testing::Values(UnflushedCase{"folder_in_the_path", "exports/export.txt",
+                                                       false, "exports/"},
+                                         UnflushedCase{"current_folder", "export.txt", true, "./"}),
+                         failing_writes::CaseLabel());
 
 }  // namespace
