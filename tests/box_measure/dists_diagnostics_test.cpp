@@ -101,6 +101,33 @@ TEST_F(SaveDists, UnopenableFileIsReportedOnStandardError) {
     EXPECT_EQ(out, "");
 }
 
+// A list saved in a folder its user may write and enter but not read: the
+// new file takes the old one's place, only the folder cannot be opened to
+// flush it. That is a success, with one warning line, never the failure
+// line.
+TEST_F(SaveDists, AFolderThatCannotBeFlushedCostsAWarningNotTheSave) {
+    BoxMeasurer m;
+    m.plane.d = -1000.0f;
+    ASSERT_EQ(chmod(dir_.c_str(), 0711), 0);
+    ASSERT_EQ(mkdir("exports", 0700), 0);
+    { std::ofstream("exports/dists12.txt") << "old\nold\n"; }
+    ASSERT_EQ(
+        chown("exports", failing_writes::kUnprivilegedUser, failing_writes::kUnprivilegedGroup), 0);
+    ASSERT_EQ(chmod("exports", 0333), 0);
+
+    const failing_writes::ChildResult child = failing_writes::run_in_child([&] {
+        failing_writes::become_unprivileged_user();
+        if (chdir("exports") != 0) _exit(94);
+        m.save_dists({1001.5f, 1250.0f});
+    });
+
+    EXPECT_EQ(child.exit_code, 0);
+    EXPECT_EQ(child.out, "数据已成功保存到dists.txt文件中。\n");
+    EXPECT_EQ(child.err, "warning: ./: not flushed to disk: Permission denied\n");
+    EXPECT_EQ(failing_writes::read_bytes("exports/dists12.txt"), "1.5\n250\n");
+    EXPECT_EQ(failing_writes::files_below(dir_), std::vector<std::string>{"exports/dists12.txt"});
+}
+
 // A list that cannot be written, made to fail in a child process so that it
 // fails as root too; the earlier list must survive it.
 struct DistsFailure {

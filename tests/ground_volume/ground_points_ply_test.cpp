@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -169,6 +171,32 @@ INSTANTIATE_TEST_SUITE_P(
         PlyFailure{"file_where_the_folder_goes", failing_writes::leave_as_is, "exports/816"},
         PlyFailure{"removed_current_directory", failing_writes::enter_removed_directory, "816"}),
     failing_writes::CaseLabel());
+
+// An export into a folder its user may write and enter but not read: the new
+// file takes the old one's place, only the folder cannot be opened to flush
+// it. That is a success, with one warning line, never the failure line.
+TEST_F(GroundPointsPly, AFolderThatCannotBeFlushedCostsAWarningNotTheExport) {
+    ASSERT_EQ(save(), "save points_xyz success;\n");
+    const std::string expected = failing_writes::read_bytes("816GroundPoints.ply");
+    ASSERT_EQ(chmod(work_dir.path().c_str(), 0711), 0);
+    ASSERT_EQ(mkdir("exports", 0700), 0);
+    std::ofstream("exports/816GroundPoints.ply") << "an earlier export";
+    ASSERT_EQ(
+        chown("exports", failing_writes::kUnprivilegedUser, failing_writes::kUnprivilegedGroup), 0);
+    ASSERT_EQ(chmod("exports", 0333), 0);
+
+    const failing_writes::ChildResult child = failing_writes::run_in_child([&] {
+        failing_writes::become_unprivileged_user();
+        m.save_ground_points_ply(m.all_points, "exports/816");
+    });
+
+    EXPECT_EQ(child.exit_code, 0);
+    EXPECT_EQ(child.out, "save points_xyz success;\n");
+    EXPECT_EQ(child.err, "warning: exports/: not flushed to disk: Permission denied\n");
+    EXPECT_TRUE(failing_writes::read_bytes("exports/816GroundPoints.ply") == expected);
+    EXPECT_EQ(failing_writes::files_below(work_dir.path()),
+              (std::vector<std::string>{"816GroundPoints.ply", "exports/816GroundPoints.ply"}));
+}
 
 TEST_F(GroundPointsPly, UnwritableFileIsReportedAsAFailureNotASuccess) {
     // A directory in the file's place cannot be opened for writing, even by root.

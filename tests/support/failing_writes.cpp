@@ -1,5 +1,6 @@
 #include "tests/support/failing_writes.h"
 
+#include <fcntl.h>
 #include <grp.h>
 #include <linux/audit.h>
 #include <linux/filter.h>
@@ -12,9 +13,11 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <initializer_list>
 #include <iostream>
 #include <iterator>
 
@@ -88,23 +91,70 @@ void limit_file_size(rlim_t bytes) {
 
 void limit_file_size_to_4_kib() { limit_file_size(4096); }
 
-void refuse_renameat2(int error) {
-    // A seccomp filter: renameat2 of this architecture returns `error`,
-    // every other call goes through.
-    sock_filter filter[] = {
+namespace {
+
+// Installs a seccomp filter whose program starts with `checks`: calls of
+// another architecture go through, and the checks see the call's number
+// loaded.
+void install_filter(std::initializer_list<sock_filter> checks) {
+    std::vector<sock_filter> filter = {
         BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
         BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, AUDIT_ARCH_X86_64, 1, 0),
         BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
         BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
-        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_renameat2, 0, 1),
-        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | static_cast<unsigned>(error)),
-        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
     };
-    sock_fprog program{static_cast<unsigned short>(std::size(filter)), filter};
+    filter.insert(filter.end(), checks);
+    sock_fprog program{static_cast<unsigned short>(filter.size()), filter.data()};
     if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
         prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0) {
         _exit(92);
     }
+}
+
+// The low word of the call's argument `index`, for the checks above.
+constexpr std::uint32_t argument(int index) {
+    return static_cast<std::uint32_t>(offsetof(seccomp_data, args) + 8 * index);
+}
+
+constexpr std::uint32_t refusal(int error) {
+    return SECCOMP_RET_ERRNO | static_cast<std::uint32_t>(error);
+}
+
+}  // namespace
+
+void refuse_renameat2(int error) {
+    install_filter({
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_renameat2, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, refusal(error)),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    });
+}
+
+void refuse_unnamed_files(int error) {
+    // O_TMPFILE is O_DIRECTORY and a bit of its own; that bit in the flags
+    // of open (argument 1) or openat (argument 2) refuses the call.
+    constexpr std::uint32_t unnamed = O_TMPFILE & ~O_DIRECTORY;
+    install_filter({
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_openat, 0, 2),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, argument(2)),
+        BPF_JUMP(BPF_JMP | BPF_JA, 2, 0, 0),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_open, 0, 3),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, argument(1)),
+        BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, unnamed, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, refusal(error)),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    });
+}
+
+void refuse_links_by_proc() {
+    // linkat with AT_SYMLINK_FOLLOW in its flags (argument 4).
+    install_filter({
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_linkat, 0, 3),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, argument(4)),
+        BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, AT_SYMLINK_FOLLOW, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, refusal(ENOENT)),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    });
 }
 
 void leave_as_is() {}

@@ -37,6 +37,16 @@ void limit_file_size_to_4_kib();
 // around it runs.
 void refuse_renameat2(int error);
 
+// In a child: the kernel refuses unnamed files (open with O_TMPFILE) from
+// now on with `error`, as filesystems and kernels without them do
+// (EOPNOTSUPP; EISDIR, EINVAL), so that the side file serves instead.
+void refuse_unnamed_files(int error);
+
+// In a child: linkat that follows a link (AT_SYMLINK_FOLLOW) fails with
+// ENOENT from now on, as naming a file by /proc/self/fd does where /proc is
+// missing.
+void refuse_links_by_proc();
+
 // In a child: nothing, for the table cases whose failure is set up beforehand.
 void leave_as_is();
 
