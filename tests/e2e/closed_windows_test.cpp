@@ -94,24 +94,37 @@ private:
     Display* display_;
 };
 
+// Waits until the program shows `count` windows and returns them; fails the
+// test when they do not come.
+std::vector<Window> wait_for_windows(TestDisplay& display, TerminalRun& run, size_t count) {
+    std::vector<Window> windows;
+    const bool shown = eventually(
+        [&] {
+            windows = display.shown_windows_of(run.pid());
+            return windows.size() == count;
+        },
+        30s);
+    EXPECT_TRUE(shown) << windows.size() << " windows";
+    return windows;
+}
+
+// ESC pressed in `window`, as a user presses it there.
+void press_esc_in(Window window) {
+    const std::string esc = "xdotool key --window " + std::to_string(window) + " Escape";
+    ASSERT_EQ(std::system(esc.c_str()), 0);
+}
+
 TEST(WindowsClosedFromTheWindowManager, LeaveEscToTheTerminal) {
     TestDisplay display;
     ASSERT_TRUE(display.open()) << "no display";
     TerminalRun run("1,4", false);
     ASSERT_TRUE(run.wait_for_output("read_instinsics: ", 30s)) << run.output();
     // depth_1 for the first camera, depth_2 and ir_2 for the second.
-    std::vector<Window> windows;
-    ASSERT_TRUE(eventually(
-        [&] {
-            windows = display.shown_windows_of(run.pid());
-            return windows.size() == 3;
-        },
-        30s))
-        << windows.size() << " windows";
+    const std::vector<Window> windows = wait_for_windows(display, run, 3);
+    ASSERT_EQ(windows.size(), 3u);
 
     // The first ESC, in a window, ends the main loop: both streams stop.
-    const std::string esc = "xdotool key --window " + std::to_string(windows[0]) + " Escape";
-    ASSERT_EQ(std::system(esc.c_str()), 0);
+    press_esc_in(windows[0]);
     ASSERT_TRUE(run.wait_for_output_count("StopStreaming Success", 2)) << run.output();
 
     // With one window left on screen the terminal keeps line mode and echo.
@@ -144,22 +157,15 @@ TEST(WindowsClosedFromTheWindowManager, WithNoStandardInputEndTheProgram) {
         exec_program("1", false);
     });
     ASSERT_TRUE(run.wait_for_output("read_instinsics: ", 30s)) << run.output();
-    std::vector<Window> windows;
-    ASSERT_TRUE(eventually(
-        [&] {
-            windows = display.shown_windows_of(run.pid());
-            return windows.size() == 1;
-        },
-        30s))
-        << windows.size() << " windows";
+    const std::vector<Window> windows = wait_for_windows(display, run, 1);
+    ASSERT_EQ(windows.size(), 1u);
     char input[64] = {};
     const std::string descriptor = "/proc/" + std::to_string(run.pid()) + "/fd/0";
     EXPECT_GT(readlink(descriptor.c_str(), input, sizeof(input) - 1), 0);
     EXPECT_STREQ(input, "/dev/null");
 
     // ESC in the window ends the main loop; the window stays until closed.
-    const std::string esc = "xdotool key --window " + std::to_string(windows[0]) + " Escape";
-    ASSERT_EQ(std::system(esc.c_str()), 0);
+    press_esc_in(windows[0]);
     ASSERT_TRUE(run.wait_for_output("StopStreaming Success", 30s)) << run.output();
     display.close_as_window_manager(windows[0]);
     const int status = run.wait_for_end(30s);
