@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <iostream>
+#include <optional>
 
 #include "file_io/write_steps.h"
 
@@ -162,29 +163,48 @@ std::error_code link_new(const std::string& side, const std::string& path) {
     return {};
 }
 
-// create_file by a side file, where the folder has no unnamed files or
-// /proc is missing to name one by: `name` is the first name to try.
-std::error_code create_by_side_file(const std::string& folder, const NameSource& next_name,
-                                    const void* data, std::size_t size, std::string& name) {
-    std::string side;
+// The unnamed way: `fill_file` (the descriptor) writes into an unnamed file
+// in `folder`, and `give_name` (the descriptor, the path it takes) names it
+// once complete. A named file whose close then fails is removed again. No
+// value when the side file must serve instead: the folder has no unnamed
+// files, or no /proc names one (nothing but the link fails with ENOENT
+// then; had the folder gone, the side file would say so). Nothing is left
+// on disk then.
+template <class Fill, class GiveName>
+std::optional<std::error_code> write_unnamed(const std::string& folder, mode_t mode,
+                                             const Fill& fill_file, const GiveName& give_name) {
     int fd = -1;
-    std::error_code error = open_side_file(folder + name, 0666, side, fd);
-    if (error) return error;
-    error = close_after(fd, fill(fd, data, size, false));
-    while (!error) {
-        error = link_new(side, folder + name);
-        if (error.value() != EEXIST) break;
-        name = next_name();
-        error.clear();
+    std::error_code error = open_unnamed(folder, mode, fd);
+    if (error) {
+        if (no_unnamed_files(error)) return std::nullopt;
+        return error;
     }
+    error = fill_file(fd);
+    std::string named;
+    if (!error) error = give_name(fd, named);
+    error = close_after(fd, error);
+    if (!named.empty() && error) ::unlink(named.c_str());
+    if (named.empty() && error.value() == ENOENT) return std::nullopt;
+    return error;
+}
+
+// The side-file way: `fill_file` writes into a new side file of `path`,
+// which `side` names; a failed write removes it again.
+template <class Fill>
+std::error_code write_side(const std::string& path, mode_t mode, const Fill& fill_file,
+                           std::string& side) {
+    int fd = -1;
+    std::error_code error = open_side_file(path, mode, side, fd);
+    if (error) return error;
+    error = close_after(fd, fill_file(fd));
     if (error) ::unlink(side.c_str());
     return error;
 }
 
 // Writes an export's content, on the disk, into a file of this process's own
-// in the folder of `path`, which `side` then names. It is written unnamed
-// and linked to its side name once complete, where the folder allows that;
-// else written under its side name.
+// in the folder of `path`, which `side` then names: written unnamed and
+// linked to its side name once complete where the folder allows that, else
+// written under its side name.
 std::error_code write_side_file(const std::string& path, mode_t mode, bool keep_mode,
                                 const void* data, std::size_t size, std::string& side) {
     // Exactly the old bits, whatever the umask took from them.
@@ -192,28 +212,15 @@ std::error_code write_side_file(const std::string& path, mode_t mode, bool keep_
         if (keep_mode && ::fchmod(fd, mode) != 0) return last_error();
         return fill(fd, data, size, true);
     };
-    int fd = -1;
-    std::error_code error = open_unnamed(folder_of(path), mode, fd);
-    if (!error) {
-        error = fill_export(fd);
-        if (!error) {
-            error = claim_side_name(
-                path, side, [fd](const std::string& name) { return link_unnamed(fd, name); });
-        }
-        const bool named = !error;
-        error = close_after(fd, error);
-        if (named && error) ::unlink(side.c_str());
-        // Nothing but the link fails with ENOENT: no /proc to name the file
-        // by. (Had the folder gone, the side file would say so.)
-        if (named || error.value() != ENOENT) return error;
-    } else if (!no_unnamed_files(error)) {
+    const auto link_to_side_name = [&](int fd, std::string& named) {
+        const std::error_code error = claim_side_name(
+            path, side, [fd](const std::string& name) { return link_unnamed(fd, name); });
+        if (!error) named = side;
         return error;
-    }
-    error = open_side_file(path, mode, side, fd);
-    if (error) return error;
-    error = close_after(fd, fill_export(fd));
-    if (error) ::unlink(side.c_str());
-    return error;
+    };
+    if (const auto unnamed = write_unnamed(folder_of(path), mode, fill_export, link_to_side_name))
+        return *unnamed;
+    return write_side(path, mode, fill_export, side);
 }
 
 }  // namespace
@@ -252,29 +259,25 @@ std::error_code replace_file(const std::string& path, const void* data, std::siz
 
 std::error_code create_file(const std::string& folder, const NameSource& next_name,
                             const void* data, std::size_t size, std::string& name) {
+    const auto fill_frame = [&](int fd) { return fill(fd, data, size, false); };
     name = next_name();
-    int fd = -1;
-    std::error_code error = open_unnamed(folder, 0666, fd);
-    if (error) {
-        if (!no_unnamed_files(error)) return error;
-        return create_by_side_file(folder, next_name, data, size, name);
-    }
-    error = fill(fd, data, size, false);
-    while (!error && !link_unnamed(fd, folder + name)) {
-        if (errno == EEXIST) {
+    // A taken name costs one more name, on either way.
+    const auto link_to_free_name = [&](int fd, std::string& named) {
+        while (!link_unnamed(fd, folder + name)) {
+            if (errno != EEXIST) return last_error();
             name = next_name();
-        } else {
-            error = last_error();
         }
-    }
-    const bool named = !error;
-    error = close_after(fd, error);
-    if (named && error) ::unlink((folder + name).c_str());
-    // Nothing but the link fails with ENOENT: no /proc to name the file by.
-    // (Had the folder gone, the side file would say so.)
-    if (!named && error.value() == ENOENT) {
-        return create_by_side_file(folder, next_name, data, size, name);
-    }
+        named = folder + name;
+        return std::error_code();
+    };
+    if (const auto unnamed = write_unnamed(folder, 0666, fill_frame, link_to_free_name))
+        return *unnamed;
+
+    std::string side;
+    std::error_code error = write_side(folder + name, 0666, fill_frame, side);
+    if (error) return error;
+    while ((error = link_new(side, folder + name)).value() == EEXIST) name = next_name();
+    if (error) ::unlink(side.c_str());
     return error;
 }
 
