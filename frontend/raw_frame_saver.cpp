@@ -53,28 +53,31 @@ std::string why_no_full_name(int error) {
     }
 }
 
-// The kind's folder under the current directory, made if missing by its
+// Makes the kind's folder under the current directory if missing, by its
 // relative name: saving needs no full name, which getcwd cannot give below a
 // parent the user may not read, outside the root folder or in a removed
-// folder. `folder` names it for reports: in full, or as "./<kind>/" with
+// folder.
+std::error_code make_kind_dir(const std::string& kind) {
+    if (mkdir(relative_dir(kind).c_str(), 0777) != 0 && errno != EEXIST) {
+        return std::error_code(errno, std::generic_category());
+    }
+    return {};
+}
+
+// The kind's folder as reports name it: its full name, or "./<kind>/" with
 // `unknown` saying why the full name is missing.
-std::error_code output_dir(const std::string& kind, std::string& folder, std::string& unknown) {
-    const std::string relative = relative_dir(kind);
-    const std::error_code made = mkdir(relative.c_str(), 0777) != 0 && errno != EEXIST
-                                     ? std::error_code(errno, std::generic_category())
-                                     : std::error_code();
+std::string kind_dir_name(const std::string& kind, std::string& unknown) {
     // Asked for at its full length: a current directory may lie deeper than
     // any fixed buffer.
     char* cwd = getcwd(nullptr, 0);
     if (cwd == nullptr) {
         unknown = why_no_full_name(errno);
-        folder = relative;
-    } else {
-        unknown.clear();
-        folder = std::string(cwd) + "/" + kind + "/";
-        free(cwd);
+        return relative_dir(kind);
     }
-    return made;
+    unknown.clear();
+    const std::string folder = std::string(cwd) + "/" + kind + "/";
+    free(cwd);
+    return folder;
 }
 
 long long calendar_seconds() { return static_cast<long long>(time(nullptr)); }
@@ -82,10 +85,9 @@ long long calendar_seconds() { return static_cast<long long>(time(nullptr)); }
 }  // namespace
 
 std::string make_output_dir(std::string kind) {
-    std::string folder;
+    make_kind_dir(kind);
     std::string unknown;
-    output_dir(kind, folder, unknown);
-    return folder;
+    return kind_dir_name(kind, unknown);
 }
 
 namespace {
@@ -119,9 +121,7 @@ bool RawFrameSaver::save(int device_id, const void* data, int kind, int width, i
                                     std::to_string(width) + "x" + std::to_string(height) + "-" +
                                     name + "_" + std::to_string(now);
 
-    std::string folder;
-    std::string unknown;
-    std::error_code error = output_dir(name, folder, unknown);
+    std::error_code error = make_kind_dir(name);
     const auto next_name = [&] { return next_file_name(log, second_name); };
     std::string file_name;
     if (error) {
@@ -129,15 +129,17 @@ bool RawFrameSaver::save(int device_id, const void* data, int kind, int width, i
     } else {
         error = file_io::create_file(relative_dir(name), next_name, data, 2 * count, file_name);
     }
-    // Without a full name the report names the file relative to the current
-    // directory, which is where it was meant to go, and says why.
-    const std::string path = unknown.empty()
-                                 ? folder + file_name
-                                 : name + "/" + file_name + " (full name unknown: " + unknown + ")";
 
     if (error) {
+        // Only a report needs the folder's full name. Without one the report
+        // names the file relative to the current directory, which is where
+        // it was meant to go, and says why.
+        std::string unknown;
+        const std::string folder = kind_dir_name(name, unknown);
         ++log.unreported;
-        log.failed_file = path;
+        log.failed_file = unknown.empty()
+                              ? folder + file_name
+                              : name + "/" + file_name + " (full name unknown: " + unknown + ")";
         log.failed_reason = error.message();
     }
     if (log.unreported > 0 && !(log.reported && log.report_second == now)) report(log, now);
