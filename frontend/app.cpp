@@ -119,7 +119,7 @@ int wait_key_or_console(int delay_ms) {
 }
 
 int run_rangebench(const KeySource& wait_key) {
-    keep_standard_input_open();
+    keep_standard_descriptors_open();
     printf("QuorvaleSDK Test Demo\n");
     print_sdk_version();
     int result = InitSDK();

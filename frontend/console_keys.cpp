@@ -278,8 +278,12 @@ void restore_console() {
     remove_signal_handlers();
 }
 
-void keep_standard_input_open() {
-    if (fcntl(STDIN_FILENO, F_GETFD) != -1 || errno != EBADF) return;
-    const int empty = open("/dev/null", O_RDONLY);
-    if (empty > STDIN_FILENO) close(empty);
+void keep_standard_descriptors_open() {
+    // In order: open() takes the lowest free descriptor, so each one opened
+    // here lands on the descriptor it is meant for.
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        const int empty = open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+        if (empty >= 0 && empty != fd) close(empty);
+    }
 }

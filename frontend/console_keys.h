@@ -28,7 +28,10 @@ bool wait_for_console_esc(int timeout_ms);
 // nothing when no wait changed it, or from the background.
 void restore_console();
 
-// Opens /dev/null as standard input when none is open, so that descriptor 0
-// is not handed to something else (the display connection) and read as
-// keys; an empty input then ends the console wait as any ended input does.
-void keep_standard_input_open();
+// Opens /dev/null on each of standard input, output and error that is not
+// open (input for reading, the others for writing), so that none of those
+// descriptors is handed to something else, the display connection above
+// all, whose bytes would be read as keys or which console lines would break.
+// An empty input then ends the console wait as any ended input does, and
+// console lines are thrown away.
+void keep_standard_descriptors_open();

@@ -1,8 +1,10 @@
 // Windows closed from the window manager: once every window of the program
 // is closed that way they are hidden, not gone, and the program then takes
 // ESC from its terminal as it does with no window at all. While any window
-// is still on screen the terminal is left alone. Windows are found by the
-// program's process id, so other programs on the display do not matter.
+// is still on screen the terminal is left alone. Beside them, the program
+// started with a standard descriptor closed, whose window must work as any.
+// Windows are found by the program's process id, so other programs on the
+// display do not matter.
 #include <unistd.h>
 
 #include <cstdlib>
@@ -172,5 +174,44 @@ TEST(WindowsClosedFromTheWindowManager, WithNoStandardInputEndTheProgram) {
     ASSERT_TRUE(WIFEXITED(status)) << status;
     EXPECT_EQ(WEXITSTATUS(status), 0);
 }
+
+// With standard output or error closed at start, the display connection must
+// not take that descriptor: the console lines would be written into it,
+// where they break the connection (no key arrives, or no window ever shows).
+// The program runs as with its output thrown away.
+class ClosedStandardDescriptor : public testing::TestWithParam<int> {};
+
+TEST_P(ClosedStandardDescriptor, IsThrownAwayWhileWindowAndKeysWork) {
+    const int closed = GetParam();
+    TestDisplay display;
+    ASSERT_TRUE(display.open()) << "no display";
+    TerminalRun run([closed] {
+        close(closed);
+        exec_program("1", false);
+    });
+    const std::vector<Window> windows = wait_for_windows(display, run, 1);
+    ASSERT_EQ(windows.size(), 1u) << run.output();
+    char target[64] = {};
+    const std::string descriptor =
+        "/proc/" + std::to_string(run.pid()) + "/fd/" + std::to_string(closed);
+    EXPECT_GT(readlink(descriptor.c_str(), target, sizeof(target) - 1), 0);
+    EXPECT_STREQ(target, "/dev/null");
+
+    // The first ESC ends the main loop, the second the program. The pause
+    // lets the first be taken alone, as a user's two presses would be.
+    press_esc_in(windows[0]);
+    std::this_thread::sleep_for(1s);
+    press_esc_in(windows[0]);
+    const int status = run.wait_for_end(30s);
+    ASSERT_TRUE(WIFEXITED(status)) << status << "\n" << run.output();
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(OutputOrError, ClosedStandardDescriptor,
+                         testing::Values(STDOUT_FILENO, STDERR_FILENO),
+                         [](const testing::TestParamInfo<int>& info) {
+                             return info.param == STDOUT_FILENO ? "StandardOutputClosed"
+                                                                : "StandardErrorClosed";
+                         });
 
 }  // namespace
