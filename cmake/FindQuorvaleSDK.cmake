@@ -17,10 +17,30 @@
 # by its bare name from the library's own folder, which stays a system
 # folder: its warnings are the vendor's, not ours.
 
+# What the cache found under one root must not outlive it: when the root
+# changes, whatever was found under the old one is looked up again. A value
+# named directly differs from what was found, and stays. The record carries
+# the package's prefix, so that -U 'QuorvaleSDK_*' clears it with the rest.
+set(_QuorvaleSDK_root "${QuorvaleSDK_ROOT};$ENV{QuorvaleSDK_ROOT}")
+foreach(part INCLUDE_DIR LIBRARY)
+  if(NOT "${_QuorvaleSDK_root}" STREQUAL "${QuorvaleSDK_ROOT_SEARCHED}"
+     AND "${QuorvaleSDK_${part}}" STREQUAL "${QuorvaleSDK_ROOT_FOUND_${part}}")
+    unset(QuorvaleSDK_${part} CACHE)
+  endif()
+  set(_QuorvaleSDK_before_${part} "${QuorvaleSDK_${part}}")
+endforeach()
+
 find_path(QuorvaleSDK_INCLUDE_DIR NAMES quorvale/quorvale_sdk.h quorvale_sdk.h
           DOC "Folder holding quorvale_sdk.h, directly or under quorvale/")
 find_library(QuorvaleSDK_LIBRARY NAMES QuorvaleSDK DOC "The camera library (libQuorvaleSDK.so)")
 mark_as_advanced(QuorvaleSDK_INCLUDE_DIR QuorvaleSDK_LIBRARY)
+
+foreach(part INCLUDE_DIR LIBRARY)
+  if(NOT "${QuorvaleSDK_${part}}" STREQUAL "${_QuorvaleSDK_before_${part}}")
+    set(QuorvaleSDK_ROOT_FOUND_${part} "${QuorvaleSDK_${part}}" CACHE INTERNAL "")
+  endif()
+endforeach()
+set(QuorvaleSDK_ROOT_SEARCHED "${_QuorvaleSDK_root}" CACHE INTERNAL "")
 
 set(QuorvaleSDK_HEADER QuorvaleSDK_HEADER-NOTFOUND)
 if(QuorvaleSDK_INCLUDE_DIR)

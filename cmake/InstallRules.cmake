@@ -21,7 +21,15 @@ if(RANGEBENCH_CAMERA_LIBRARY STREQUAL "QuorvaleSDK")
   install(TARGETS QuorvaleSDK LIBRARY DESTINATION ${rangebench_private_libdir} COMPONENT rangebench)
 else()
   # The installed program finds the camera library where the build found it.
+  # The link folders leave out every folder inside the source or build tree,
+  # where a camera library is often unpacked, so the library's own folder is
+  # named too; a system folder the loader searches anyway needs no run path.
   set_target_properties(rangebench PROPERTIES INSTALL_RPATH_USE_LINK_PATH ON)
+  get_filename_component(camera_library_dir "${QuorvaleSDK_LIBRARY}" DIRECTORY)
+  if(NOT camera_library_dir IN_LIST CMAKE_PLATFORM_IMPLICIT_LINK_DIRECTORIES
+     AND NOT camera_library_dir IN_LIST CMAKE_CXX_IMPLICIT_LINK_DIRECTORIES)
+    set_target_properties(rangebench PROPERTIES INSTALL_RPATH "${camera_library_dir}")
+  endif()
 endif()
 
 install(TARGETS headtally EXPORT headtallyTargets

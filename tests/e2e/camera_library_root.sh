@@ -2,9 +2,12 @@
 # camera_library_root.sh SOURCE_DIR STAND_IN CXX
 # Lays out a copy of the stand-in camera library STAND_IN as an installed
 # camera library would be, include/quorvale_sdk.h and lib/libQuorvaleSDK.so,
-# and configures SOURCE_DIR against it with QuorvaleSDK_ROOT. rangebench must
-# be compiled with that folder's header and linked to its library, run, and
-# install without the stand-in, while the tests stay on the stand-in. The
+# in a vendor folder inside a copy of SOURCE_DIR, as a library unpacked into
+# the project is, and configures the copy against it with QuorvaleSDK_ROOT.
+# rangebench must be compiled with that folder's header and linked to its
+# library, run, and install without the stand-in, its run path naming the
+# vendor folder, while the tests stay on the stand-in. The same build folder
+# configured again with another QuorvaleSDK_ROOT must take that library. The
 # header under include/quorvale/ and the cache variables QuorvaleSDK_INCLUDE_DIR
 # and QuorvaleSDK_LIBRARY are configured too, and a folder without the
 # library must stop the configuration.
@@ -28,10 +31,24 @@ links() {
   grep -o '[^ ]*libQuorvaleSDK\.so' "$1" | sed 's|^\(\.\./\)*||'
 }
 
-vendor="$work/vendor"
-mkdir -p "$vendor/include" "$vendor/lib"
-cp "$source_dir/quorvale/quorvale_sdk.h" "$vendor/include/"
-cp "$stand_in" "$vendor/lib/libQuorvaleSDK.so"
+# lay_out_vendor FOLDER: the stand-in laid out as an installed camera library.
+lay_out_vendor() {
+  mkdir -p "$1/include" "$1/lib"
+  cp "$source_dir/quorvale/quorvale_sdk.h" "$1/include/"
+  cp "$stand_in" "$1/lib/libQuorvaleSDK.so"
+}
+
+# The project's files without what builds and runs leave in it.
+tree="$work/source"
+mkdir -p "$tree"
+for entry in "$source_dir"/*; do
+  case "${entry##*/}" in build* | demo | raw | depth | ir) continue ;; esac
+  cp -R "$entry" "$tree/"
+done
+source_dir="$tree"
+
+vendor="$tree/vendor/QuorvaleSDK"
+lay_out_vendor "$vendor"
 
 build="$work/build"
 configure "$build" -DQuorvaleSDK_ROOT="$vendor" || fail "configuring with QuorvaleSDK_ROOT"
@@ -74,6 +91,22 @@ diff "$work/expected" "$work/installed" >"$work/log" ||
 [ "$(loaded_camera_library "$work/prefix/bin/rangebench")" = "$vendor/lib/libQuorvaleSDK.so" ] ||
   fail "the installed rangebench loads '$(loaded_camera_library "$work/prefix/bin/rangebench")'"
 
+# The same build folder pointed at another camera library, outside the tree:
+# what the first configuration found must not stay.
+other="$work/other"
+lay_out_vendor "$other"
+configure "$build" -DQuorvaleSDK_ROOT="$other" || fail "configuring again with another QuorvaleSDK_ROOT"
+grep -qxF -- "-- rangebench camera library: $other/lib/libQuorvaleSDK.so (header $other/include/quorvale_sdk.h)" \
+  "$work/log" || fail "configured again, rangebench kept its camera library: $(grep 'camera library' "$work/log")"
+cmake --build "$build" --target rangebench -j2 >"$work/log" 2>&1 || fail "building rangebench again"
+grep -l "$other/include/quorvale_sdk.h" "${deps[@]}" >"$work/log" || fail "no source read the other folder's header"
+[ "$(loaded_camera_library "$exe")" = "$other/lib/libQuorvaleSDK.so" ] ||
+  fail "rebuilt, rangebench loads its camera library from '$(loaded_camera_library "$exe")'"
+cmake --install "$build" --component rangebench --prefix "$work/other_prefix" >"$work/log" 2>&1 ||
+  fail "cmake --install --component rangebench, configured again"
+[ "$(loaded_camera_library "$work/other_prefix/bin/rangebench")" = "$other/lib/libQuorvaleSDK.so" ] ||
+  fail "installed again, rangebench loads '$(loaded_camera_library "$work/other_prefix/bin/rangebench")'"
+
 # The header under include/quorvale/, named through the cache variables.
 nested="$work/nested"
 mkdir -p "$nested/include/quorvale" "$nested/lib"
@@ -85,6 +118,10 @@ grep -qxF -- "-- rangebench camera library: $nested/lib/libQuorvaleSDK.so (heade
   "$work/log" || fail "the cache variables did not choose the camera library"
 link_txt="$work/build_variables/frontend/CMakeFiles/rangebench.dir/link.txt"
 [ "$(links "$link_txt")" = "$nested/lib/libQuorvaleSDK.so" ] || fail "rangebench's link line has '$(links "$link_txt")'"
+# Named directly, they win over a QuorvaleSDK_ROOT given later.
+configure "$work/build_variables" -DQuorvaleSDK_ROOT="$vendor" || fail "configuring the cache variables' build with a root"
+grep -qxF -- "-- rangebench camera library: $nested/lib/libQuorvaleSDK.so (header $nested/include/quorvale/quorvale_sdk.h)" \
+  "$work/log" || fail "a QuorvaleSDK_ROOT replaced the camera library named directly"
 
 # A folder without the camera library: an error, not the stand-in.
 mkdir -p "$work/empty/include" "$work/empty/lib"
@@ -93,4 +130,4 @@ configure "$work/build_empty" -DQuorvaleSDK_ROOT="$work/empty" &&
 grep -q "Could NOT find QuorvaleSDK" "$work/log" && grep -q "Set QuorvaleSDK_ROOT to a folder" "$work/log" ||
   fail "a QuorvaleSDK_ROOT without the camera library gave no clear error"
 
-echo "rangebench built against $vendor: its header, its library, ran, installed alone; tests on the stand-in; cache variables and a missing library checked"
+echo "rangebench built against $vendor inside the tree: its header, its library, ran, installed alone with its run path; tests on the stand-in; configured again for $other; cache variables and a missing library checked"
