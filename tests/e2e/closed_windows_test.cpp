@@ -110,6 +110,14 @@ std::vector<Window> wait_for_windows(TestDisplay& display, TerminalRun& run, siz
     return windows;
 }
 
+// What descriptor `fd` of process `pid` is open on ("/dev/null",
+// "socket:[…]"), or "" when it is not open.
+std::string open_on(pid_t pid, int fd) {
+    char target[64] = {};
+    const std::string link = "/proc/" + std::to_string(pid) + "/fd/" + std::to_string(fd);
+    return readlink(link.c_str(), target, sizeof(target) - 1) > 0 ? target : "";
+}
+
 // ESC pressed in `window`, as a user presses it there.
 void press_esc_in(Window window) {
     const std::string esc = "xdotool key --window " + std::to_string(window) + " Escape";
@@ -161,10 +169,7 @@ TEST(WindowsClosedFromTheWindowManager, WithNoStandardInputEndTheProgram) {
     ASSERT_TRUE(run.wait_for_output("read_instinsics: ", 30s)) << run.output();
     const std::vector<Window> windows = wait_for_windows(display, run, 1);
     ASSERT_EQ(windows.size(), 1u);
-    char input[64] = {};
-    const std::string descriptor = "/proc/" + std::to_string(run.pid()) + "/fd/0";
-    EXPECT_GT(readlink(descriptor.c_str(), input, sizeof(input) - 1), 0);
-    EXPECT_STREQ(input, "/dev/null");
+    EXPECT_EQ(open_on(run.pid(), STDIN_FILENO), "/dev/null");
 
     // ESC in the window ends the main loop; the window stays until closed.
     press_esc_in(windows[0]);
@@ -191,11 +196,7 @@ TEST_P(ClosedStandardDescriptor, IsThrownAwayWhileWindowAndKeysWork) {
     });
     const std::vector<Window> windows = wait_for_windows(display, run, 1);
     ASSERT_EQ(windows.size(), 1u) << run.output();
-    char target[64] = {};
-    const std::string descriptor =
-        "/proc/" + std::to_string(run.pid()) + "/fd/" + std::to_string(closed);
-    EXPECT_GT(readlink(descriptor.c_str(), target, sizeof(target) - 1), 0);
-    EXPECT_STREQ(target, "/dev/null");
+    EXPECT_EQ(open_on(run.pid(), closed), "/dev/null");
 
     // The first ESC ends the main loop, the second the program. The pause
     // lets the first be taken alone, as a user's two presses would be.
