@@ -45,6 +45,13 @@ public:
         return found;
     }
 
+    // Whether `window` is at least `width` by `height` on screen.
+    bool at_least(Window window, int width, int height) {
+        XWindowAttributes attributes{};
+        return XGetWindowAttributes(display_, window, &attributes) != 0 &&
+               attributes.width >= width && attributes.height >= height;
+    }
+
     // What a window manager sends when the user closes a window (Alt+F4, the
     // title bar's close button).
     void close_as_window_manager(Window window) {
@@ -124,6 +131,14 @@ void press_esc_in(Window window) {
     ASSERT_EQ(std::system(esc.c_str()), 0);
 }
 
+// The ESC that ends the program: only the press is sent. The program takes
+// the key on its press and may be gone with its window before a release
+// could follow, which would then fail for want of the window.
+void press_last_esc_in(Window window) {
+    const std::string esc = "xdotool keydown --window " + std::to_string(window) + " Escape";
+    ASSERT_EQ(std::system(esc.c_str()), 0);
+}
+
 TEST(WindowsClosedFromTheWindowManager, LeaveEscToTheTerminal) {
     TestDisplay display;
     ASSERT_TRUE(display.open()) << "no display";
@@ -197,12 +212,16 @@ TEST_P(ClosedStandardDescriptor, IsThrownAwayWhileWindowAndKeysWork) {
     const std::vector<Window> windows = wait_for_windows(display, run, 1);
     ASSERT_EQ(windows.size(), 1u) << run.output();
     EXPECT_EQ(open_on(run.pid(), closed), "/dev/null");
+    // With no console line to wait for, the depth window taking its 640x480
+    // picture's size tells that the main loop runs. A key pressed before,
+    // while the camera is still being set up, can be lost.
+    ASSERT_TRUE(eventually([&] { return display.at_least(windows[0], 640, 480); }, 30s));
 
     // The first ESC ends the main loop, the second the program. The pause
     // lets the first be taken alone, as a user's two presses would be.
     press_esc_in(windows[0]);
     std::this_thread::sleep_for(1s);
-    press_esc_in(windows[0]);
+    press_last_esc_in(windows[0]);
     const int status = run.wait_for_end(30s);
     ASSERT_TRUE(WIFEXITED(status)) << status << "\n" << run.output();
     EXPECT_EQ(WEXITSTATUS(status), 0);
