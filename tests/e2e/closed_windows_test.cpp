@@ -125,17 +125,13 @@ std::string open_on(pid_t pid, int fd) {
     return readlink(link.c_str(), target, sizeof(target) - 1) > 0 ? target : "";
 }
 
-// ESC pressed in `window`, as a user presses it there.
-void press_esc_in(Window window) {
-    const std::string esc = "xdotool key --window " + std::to_string(window) + " Escape";
-    ASSERT_EQ(std::system(esc.c_str()), 0);
-}
-
-// The ESC that ends the program: only the press is sent. The program takes
-// the key on its press and may be gone with its window before a release
-// could follow, which would then fail for want of the window.
-void press_last_esc_in(Window window) {
-    const std::string esc = "xdotool keydown --window " + std::to_string(window) + " Escape";
+// ESC pressed in `window`, as a user presses it there. For the ESC that ends
+// the program only the press is sent: the program takes the key on its press
+// and may be gone with its window before a release could follow, which would
+// then fail for want of the window.
+void press_esc_in(Window window, bool ends_the_program = false) {
+    const std::string esc = std::string("xdotool ") + (ends_the_program ? "keydown" : "key") +
+                            " --window " + std::to_string(window) + " Escape";
     ASSERT_EQ(std::system(esc.c_str()), 0);
 }
 
@@ -221,7 +217,7 @@ TEST_P(ClosedStandardDescriptor, IsThrownAwayWhileWindowAndKeysWork) {
     // lets the first be taken alone, as a user's two presses would be.
     press_esc_in(windows[0]);
     std::this_thread::sleep_for(1s);
-    press_last_esc_in(windows[0]);
+    press_esc_in(windows[0], true);
     const int status = run.wait_for_end(30s);
     ASSERT_TRUE(WIFEXITED(status)) << status << "\n" << run.output();
     EXPECT_EQ(WEXITSTATUS(status), 0);
